@@ -1,0 +1,230 @@
+#include "app/main_window.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "app/check_value.h"
+#include "app/log_view.h"
+#include "app/twips.h"
+#include "seatalk/framing/receive_input.h"
+
+namespace skerrow {
+namespace {
+
+const std::string kCrLf = "\r\n";
+
+QFont ControlFont() {
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "DejaVu Sans", "Liberation Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    return font;
+}
+
+QFont LogFont() {
+    QFont font;
+    font.setFamilies({"Courier", "DejaVu Sans Mono", "Liberation Mono"});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+std::string LocalDateTimeText() {
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    return (locale.toString(now.date(), QLocale::ShortFormat) + " " +
+            locale.toString(now.time(), QLocale::LongFormat))
+        .toStdString();
+}
+
+MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes,
+                       TextLocale locale, QWidget* parent)
+    : QWidget(parent), MSComm1(std::move(comm)), boxes_(boxes), dateTimeText_(LocalDateTimeText) {
+    decodeContext.locale = std::move(locale);
+    BuildControls();
+    MSComm1->SetOnComm([this] { MSComm1_OnComm(); });
+}
+
+MainWindow::~MainWindow() {
+    // The control may still raise events while it releases the port.
+    if (MSComm1) MSComm1->SetOnComm(nullptr);
+}
+
+void MainWindow::BuildControls() {
+    setWindowTitle("Skerrow");
+    setFont(ControlFont());
+    const TwipsScale scale = TwipsScale::Of(*this);
+    // Designed client area; start-up replaces it.
+    resize(scale.ToPixelsX(10980), scale.ToPixelsY(4545));
+
+    Frame1 = new QGroupBox("Try SeaTalk Input Modes", this);
+    Frame1->setGeometry(scale.ToPixels(240, 120, 4335, 1215));
+    Option1 = new QRadioButton("Instrument Bus", Frame1);
+    Option1->setGeometry(scale.ToPixels(120, 240, 2415, 375));
+    Option2 = new QRadioButton("Simulation f.e. using Brellix", Frame1);
+    Option2->setGeometry(scale.ToPixels(120, 600, 4095, 255));
+    Option2->setChecked(true);
+
+    lstCOM = new QListWidget(this);
+    lstCOM->addItems({"COM1", "COM2", "COM3"});
+    lstCOM->setGeometry(scale.ToPixels(4800, 120, 855, 780));
+
+    Command1 = new QPushButton("Open", this);
+    Command1->setGeometry(scale.ToPixels(4800, 960, 855, 375));
+
+    chkInp = new TwoStateClickCheckBox("Show all input in Hex", this);
+    chkInp->setGeometry(scale.ToPixels(6000, 240, 4335, 255));
+    chkMsg = new TwoStateClickCheckBox("Show decoded info", this);
+    chkMsg->setGeometry(scale.ToPixels(6000, 600, 3375, 255));
+    chkData = new TwoStateClickCheckBox("Show recognised datagrams", this);
+    chkData->setGeometry(scale.ToPixels(6000, 960, 3495, 255));
+    for (QCheckBox* box : {chkInp, chkMsg, chkData}) SetCheckValue(*box, kChecked);
+
+    txtSeaTalk = new LogView(this);
+    txtSeaTalk->setFont(LogFont());
+    txtSeaTalk->setGeometry(scale.ToPixels(120, 1440, 10695, 3015));
+    txtSeaTalk->setText("Text1");
+
+    // Tab order: log, port list (the frame takes no focus), options, button, boxes.
+    setTabOrder(txtSeaTalk, lstCOM);
+    setTabOrder(lstCOM, Option1);
+    setTabOrder(Option1, Option2);
+    setTabOrder(Option2, Command1);
+    setTabOrder(Command1, chkInp);
+    setTabOrder(chkInp, chkData);
+    setTabOrder(chkData, chkMsg);
+
+    connect(Option1, &QRadioButton::clicked, this, [this] { Option1_Click(); });
+    connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });
+    connect(chkMsg, &QCheckBox::clicked, this, [this] { chkMsg_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+void MainWindow::Load() {
+    const TwipsScale scale = TwipsScale::Of(*this);
+    const QSize screenPixels = screen()->geometry().size();
+    Load(scale.ToTwipsX(screenPixels.width()), scale.ToTwipsY(screenPixels.height()));
+}
+
+void MainWindow::Load(int screenWidthTwips, int screenHeightTwips) {
+    lstCOM->setCurrentRow(0);
+    Option2_Click();
+
+    const TwipsScale scale = TwipsScale::Of(*this);
+    const WindowPlacement placement = StartUpPlacement(screenWidthTwips, screenHeightTwips);
+    // Width and height are the outer size: take off what the frame adds.
+    const QSize frameExtra = frameGeometry().size() - size();
+    resize(scale.ToPixelsX(placement.width) - frameExtra.width(), height());
+    resize(width(), scale.ToPixelsY(placement.height) - frameExtra.height());
+    move(x(), scale.ToPixelsY(placement.top));
+    move(scale.ToPixelsX(placement.left), y());
+
+    txtSeaTalk->setText("Select SeaTalk Mode and Com Port, then click Open button");
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceLogBox();
+}
+
+void MainWindow::PlaceLogBox() {
+    if (!txtSeaTalk) return;
+    const TwipsScale scale = TwipsScale::Of(*this);
+    const QSize outer = frameGeometry().size();
+    const QSize logTwips =
+        LogBoxSizeTwips(scale.ToTwipsX(outer.width()), scale.ToTwipsY(outer.height()));
+    txtSeaTalk->setGeometry(scale.ToPixelsX(120), scale.ToPixelsY(1440),
+                            scale.ToPixelsX(logTwips.width()), scale.ToPixelsY(logTwips.height()));
+}
+
+void MainWindow::AddText(const std::string& text, const std::string& prefix) {
+    txtSeaTalk->appendText(prefix + text);
+    txtSeaTalk->moveCaretToEnd();
+}
+
+void MainWindow::Option1_Click() {
+    SeaTalkInputMode = kModeInstrumentBus;
+    AddText("SeaTalk Input on Boat: Parity bit is start of new datagram", kCrLf);
+    AddText("P: parity detected and even bits --> start datagram", kCrLf);
+    AddText("Q: parity detected and odd bits  --> start datagram", kCrLf);
+    AddText("r: no parity dtcd and even bits  --> normal character", kCrLf);
+    AddText("", kCrLf);
+}
+
+void MainWindow::Option2_Click() {
+    SeaTalkInputMode = kModeSimulation;
+    AddText("SeaTalk Input in Computer Simulation: Regular Parity Check", kCrLf);
+    AddText("", kCrLf);
+}
+
+void MainWindow::chkMsg_Click() {
+    if (CheckValue(*chkMsg) != kCleared) {
+        SetCheckValue(*chkData, SavedDatagramOption);
+    } else {
+        SavedDatagramOption = CheckValue(*chkData);
+        SetCheckValue(*chkData, kGrayed);
+    }
+}
+
+std::string MainWindow::SelectedPortText() const {
+    const QListWidgetItem* item = lstCOM->currentItem();
+    return item ? item->text().toStdString() : std::string();
+}
+
+void MainWindow::Command1_Click() {
+    if (MSComm1->PortOpen()) {
+        MSComm1->SetPortOpen(false);
+        AddText("Closed Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
+        AddText("", kCrLf);
+        Command1->setText("Open");
+    } else {
+        const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
+        if (OpenSeaTalkPort(portNumber, *MSComm1, portConfig, boxes_)) {
+            AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
+            AddText("", kCrLf);
+            Command1->setText("Close");
+        }
+    }
+    lstCOM->setEnabled(!MSComm1->PortOpen());
+}
+
+void MainWindow::MSComm1_OnComm() {
+    const std::string datagramLine =
+        ReceiveInput(*MSComm1, SeaTalkInputMode, InputTrace, receiveState, decodeContext);
+
+    if (CheckValue(*chkInp) == kChecked) {
+        AddText(InputTrace, "");
+        InputTrace.clear();
+        ++TraceEventCount;
+    } else {
+        InputTrace.clear();
+    }
+
+    if (TraceEventCount > 15) {
+        AddText("", kCrLf);
+        TraceEventCount = 0;
+    }
+
+    if (!datagramLine.empty() && CheckValue(*chkMsg) == kChecked) {
+        if (CheckValue(*chkData) == kCleared) {
+            AddText(datagramLine.substr(datagramLine.find("m:") + 2), kCrLf);
+        } else {
+            AddText(datagramLine, kCrLf);
+        }
+        if (CheckValue(*chkInp) == kChecked) AddText("", kCrLf);
+        TraceEventCount = 0;
+    }
+}
+
+}  // namespace skerrow

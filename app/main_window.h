@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "seatalk/decode/decode_context.h"
+#include "seatalk/framing/receive_state.h"
+#include "serial/message_boxes.h"
+#include "serial/open_port.h"
+#include "serial/serial_control.h"
+
+class QGroupBox;
+class QRadioButton;
+class QListWidget;
+class QPushButton;
+class QCheckBox;
+
+namespace skerrow {
+
+class LogView;
+
+// The monitor's one window: input mode, port list, Open/Close, display options
+// and the log. It owns the serial control and all receive state for the run.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    using DateTimeSource = std::function<std::string()>;
+
+    // `boxes` must outlive the window.
+    MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes, TextLocale locale,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up: COM1, simulation mode, placement on a screen of the given size
+    // in twips, and the prompt in place of the log.
+    void Load(int screenWidthTwips, int screenHeightTwips);
+    // The same on the screen the window is on.
+    void Load();
+
+    // Appends the prefix, then the text, and puts the caret at the end.
+    void AddText(const std::string& text, const std::string& prefix);
+
+    // Status lines take their date and time from here (the locale's short date
+    // and long time by default).
+    void SetDateTimeSource(DateTimeSource source) { dateTimeText_ = std::move(source); }
+
+    // Controls, named as in the window's design.
+    QGroupBox* Frame1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+    QListWidget* lstCOM = nullptr;
+    QPushButton* Command1 = nullptr;
+    QCheckBox* chkInp = nullptr;
+    QCheckBox* chkMsg = nullptr;
+    QCheckBox* chkData = nullptr;
+    LogView* txtSeaTalk = nullptr;
+    std::unique_ptr<SerialControl> MSComm1;
+
+    // Window state for the run.
+    std::int16_t SeaTalkInputMode = 0;
+    std::int16_t SavedDatagramOption = 0;
+    std::string InputTrace;
+    std::int16_t TraceEventCount = 0;
+
+    // State of the receive path, created once and never reset.
+    ReceiveState receiveState;
+    DecodeContext decodeContext;
+    PortConfigState portConfig;
+
+    // Event handlers.
+    void Option1_Click();
+    void Option2_Click();
+    void chkMsg_Click();
+    void Command1_Click();
+    void MSComm1_OnComm();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void PlaceLogBox();
+    std::string SelectedPortText() const;
+
+    MessageBoxes& boxes_;
+    DateTimeSource dateTimeText_;
+};
+
+// The locale's short date and long time, separated by a blank.
+std::string LocalDateTimeText();
+
+}  // namespace skerrow

@@ -1,0 +1,92 @@
+#include "serial/open_port.h"
+
+#include <gtest/gtest.h>
+
+#include "serial/serial_settings.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/recording_message_boxes.h"
+
+namespace skerrow {
+namespace {
+
+using testing::FakeSerialControl;
+using testing::RecordingMessageBoxes;
+using testing::ShownBox;
+
+const std::string kWarning =
+    "SeaTalk option may not work well if other software, esp. hyperterminal, has used COM port "
+    "before; you may want to restart your computer before running in this mode";
+
+TEST(OpenSeaTalkPort, FirstCallWarnsThenConfiguresInOrder) {
+    FakeSerialControl comm;
+    RecordingMessageBoxes boxes;
+    PortConfigState state;
+    ASSERT_TRUE(OpenSeaTalkPort(2, comm, state, boxes));
+    EXPECT_EQ(boxes.shown, (std::vector<ShownBox>{{kWarning, "Skerrow"}}));
+    EXPECT_TRUE(state.PortWarningShown);
+    EXPECT_EQ(comm.log,
+              (std::vector<std::string>{"CommPort=2", "Settings=4800,S,8,1", "PortOpen=1"}));
+    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_EQ(comm.CommPort(), 2);
+    EXPECT_EQ(comm.Settings(), "4800,S,8,1");
+    EXPECT_EQ(comm.ParityReplace(), "");
+    EXPECT_EQ(comm.InputMode(), 1);
+    EXPECT_EQ(comm.Handshaking(), 0);
+    EXPECT_EQ(comm.InputLen(), 1);
+    EXPECT_EQ(comm.RThreshold(), 1);
+}
+
+TEST(OpenSeaTalkPort, OpenPortIsClosedBeforeReconfiguring) {
+    FakeSerialControl comm;
+    RecordingMessageBoxes boxes;
+    PortConfigState state{.PortWarningShown = true};
+    comm.SetPortOpen(true);
+    comm.log.clear();
+    ASSERT_TRUE(OpenSeaTalkPort(1, comm, state, boxes));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(comm.log, (std::vector<std::string>{"PortOpen=0", "CommPort=1",
+                                                  "Settings=4800,S,8,1", "PortOpen=1"}));
+}
+
+TEST(OpenSeaTalkPort, FailureShowsOneErrorBoxAndWarningStaysShown) {
+    FakeSerialControl comm;
+    RecordingMessageBoxes boxes;
+    PortConfigState state;
+    comm.FailOn("PortOpen", "No such device");
+    EXPECT_FALSE(OpenSeaTalkPort(3, comm, state, boxes));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1], (ShownBox{"No such device\r\nCOM3 : 4800,S,8,1", "error opening port "}));
+    EXPECT_FALSE(comm.PortOpen());
+
+    // The warning does not come back after a failed first call.
+    boxes.shown.clear();
+    EXPECT_TRUE(OpenSeaTalkPort(3, comm, state, boxes));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST(OpenSeaTalkPort, FailureBeforeSettingsShowsThePreviousSettings) {
+    FakeSerialControl comm;
+    RecordingMessageBoxes boxes;
+    PortConfigState state{.PortWarningShown = true};
+    comm.FailOn("CommPort", "bad port");
+    EXPECT_FALSE(OpenSeaTalkPort(2, comm, state, boxes));
+    EXPECT_EQ(boxes.shown, (std::vector<ShownBox>{{"bad port\r\nCOM2 : 9600,N,8,1",
+                                                   "error opening port "}}));
+}
+
+TEST(SerialSettings, ParsesAndRejects) {
+    const auto bus = ParseSerialSettings("4800,S,8,1");
+    ASSERT_TRUE(bus);
+    EXPECT_EQ(bus->baud, 4800);
+    EXPECT_EQ(bus->parity, 'S');
+    EXPECT_EQ(bus->dataBits, 8);
+    EXPECT_EQ(bus->ToText(), "4800,S,8,1");
+    EXPECT_EQ(ParseSerialSettings("9600,n,7,1.5")->ToText(), "9600,N,7,1.5");
+    for (const char* bad : {"", "4800", "4800,S,8", "4800,S,8,1,", "x,S,8,1", "4800,Z,8,1",
+                            "4800,S,9,1", "4800,S,8,3", "-4800,S,8,1", "4800,SS,8,1"}) {
+        EXPECT_FALSE(ParseSerialSettings(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace skerrow
