@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileSystemWatcher>
 #include <QFont>
 #include <QGroupBox>
 #include <QListWidget>
@@ -13,6 +15,7 @@
 #include "app/log_view.h"
 #include "app/twips.h"
 #include "seatalk/framing/receive_input.h"
+#include "serial/adapter_notes.h"
 
 namespace skerrow {
 namespace {
@@ -48,17 +51,25 @@ std::string LocalDateTimeText() {
         .toStdString();
 }
 
-MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes,
-                       TextLocale locale, QWidget* parent)
-    : QWidget(parent), MSComm1(std::move(comm)), boxes_(boxes), dateTimeText_(LocalDateTimeText) {
+MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes, TextLocale locale,
+                       QWidget* parent)
+    : QWidget(parent),
+      MSComm1(std::move(comm)),
+      boxes_(boxes),
+      dateTimeText_(LocalDateTimeText),
+      ports_(std::make_shared<PortTable>()) {
     decodeContext.locale = std::move(locale);
     BuildControls();
     MSComm1->SetOnComm([this] { MSComm1_OnComm(); });
+    MSComm1->SetOnDeviceLost([this](const std::string& reason) { MSComm1_OnDeviceLost(reason); });
 }
 
 MainWindow::~MainWindow() {
     // The control may still raise events while it releases the port.
-    if (MSComm1) MSComm1->SetOnComm(nullptr);
+    if (MSComm1) {
+        MSComm1->SetOnComm(nullptr);
+        MSComm1->SetOnDeviceLost(nullptr);
+    }
 }
 
 void MainWindow::BuildControls() {
@@ -77,7 +88,7 @@ void MainWindow::BuildControls() {
     Option2->setChecked(true);
 
     lstCOM = new QListWidget(this);
-    lstCOM->addItems({"COM1", "COM2", "COM3"});
+    ShowPortEntries();
     lstCOM->setGeometry(scale.ToPixels(4800, 120, 855, 780));
 
     Command1 = new QPushButton("Open", this);
@@ -182,6 +193,55 @@ std::string MainWindow::SelectedPortText() const {
     return item ? item->text().toStdString() : std::string();
 }
 
+void MainWindow::SetPortScanner(std::shared_ptr<PortTable> ports, PortScanner scan,
+                                std::vector<std::string> watchedDirs) {
+    ports_ = std::move(ports);
+    scanPorts_ = std::move(scan);
+    watchedDirs_ = std::move(watchedDirs);
+    if (!watchedDirs_.empty() && !deviceWatcher_) {
+        deviceWatcher_ = new QFileSystemWatcher(this);
+        connect(deviceWatcher_, &QFileSystemWatcher::directoryChanged, this,
+                [this] { RescanPorts(); });
+    }
+    ShowPortEntries();
+    RescanPorts();
+}
+
+void MainWindow::RescanPorts() {
+    WatchDeviceDirectories();
+    // The port numbers must not move under an open port.
+    if (!scanPorts_ || MSComm1->PortOpen()) return;
+    if (ports_->SetPresentDevices(scanPorts_())) ShowPortEntries();
+}
+
+void MainWindow::WatchDeviceDirectories() {
+    if (!deviceWatcher_) return;
+    // A directory such as /dev/serial/by-id appears with the first adapter.
+    const QStringList watched = deviceWatcher_->directories();
+    for (const std::string& dir : watchedDirs_) {
+        const QString path = QString::fromStdString(dir);
+        if (!watched.contains(path) && QDir(path).exists()) deviceWatcher_->addPath(path);
+    }
+}
+
+void MainWindow::ShowPortEntries() {
+    const std::string selected = SelectedPortText();
+    const auto& entries = ports_->Entries();
+    while (lstCOM->count() > static_cast<int>(entries.size()))
+        delete lstCOM->takeItem(lstCOM->count() - 1);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int row = static_cast<int>(i);
+        if (row >= lstCOM->count()) lstCOM->addItem(QString());
+        QListWidgetItem* item = lstCOM->item(row);
+        item->setText(QString::fromStdString(entries[i].name));
+        item->setToolTip(QString::fromStdString(entries[i].description));
+    }
+    if (selected.empty()) return;
+    // Keep the chosen entry; when its device went away, fall back to COM1.
+    const auto number = ports_->NumberOf(selected);
+    lstCOM->setCurrentRow(number ? *number - 1 : 0);
+}
+
 void MainWindow::Command1_Click() {
     if (MSComm1->PortOpen()) {
         MSComm1->SetPortOpen(false);
@@ -190,13 +250,25 @@ void MainWindow::Command1_Click() {
         Command1->setText("Open");
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
-        if (OpenSeaTalkPort(portNumber, *MSComm1, portConfig, boxes_)) {
+        if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig,
+                            boxes_)) {
             AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
+            const std::string note = AdapterParityNote(MSComm1->DriverName());
+            if (!note.empty()) AddText(note, kCrLf);
             AddText("", kCrLf);
             Command1->setText("Close");
         }
     }
     lstCOM->setEnabled(!MSComm1->PortOpen());
+    RescanPorts();
+}
+
+void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
+    AddText("Lost Skerrow " + SelectedPortText() + " " + dateTimeText_() + " : " + reason, kCrLf);
+    AddText("", kCrLf);
+    Command1->setText("Open");
+    lstCOM->setEnabled(!MSComm1->PortOpen());
+    RescanPorts();
 }
 
 void MainWindow::MSComm1_OnComm() {

@@ -5,13 +5,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "seatalk/decode/decode_context.h"
 #include "seatalk/framing/receive_state.h"
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
+#include "serial/port_table.h"
 #include "serial/serial_control.h"
 
+class QFileSystemWatcher;
 class QGroupBox;
 class QRadioButton;
 class QListWidget;
@@ -28,6 +31,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     using DateTimeSource = std::function<std::string()>;
+    using PortScanner = std::function<std::vector<PortEntry>()>;
 
     // `boxes` must outlive the window.
     MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes, TextLocale locale,
@@ -46,6 +50,14 @@ public:
     // Status lines take their date and time from here (the locale's short date
     // and long time by default).
     void SetDateTimeSource(DateTimeSource source) { dateTimeText_ = std::move(source); }
+
+    // Offers, after COM1 to COM3, the serial devices `scan` finds, kept in
+    // `ports` (which the control also opens by); the list is scanned again
+    // while the port is closed whenever one of `watchedDirs` changes.
+    void SetPortScanner(std::shared_ptr<PortTable> ports, PortScanner scan,
+                        std::vector<std::string> watchedDirs = {});
+    // Scans for devices now; does nothing while the port is open.
+    void RescanPorts();
 
     // Controls, named as in the window's design.
     QGroupBox* Frame1 = nullptr;
@@ -76,6 +88,7 @@ public:
     void chkMsg_Click();
     void Command1_Click();
     void MSComm1_OnComm();
+    void MSComm1_OnDeviceLost(const std::string& reason);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -84,9 +97,15 @@ private:
     void BuildControls();
     void PlaceLogBox();
     std::string SelectedPortText() const;
+    void ShowPortEntries();
+    void WatchDeviceDirectories();
 
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;
+    std::shared_ptr<PortTable> ports_;
+    PortScanner scanPorts_;
+    std::vector<std::string> watchedDirs_;
+    QFileSystemWatcher* deviceWatcher_ = nullptr;
 };
 
 // The locale's short date and long time, separated by a blank.

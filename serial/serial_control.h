@@ -21,6 +21,7 @@ public:
 class SerialControl : public CommInput {
 public:
     using CommHandler = std::function<void()>;
+    using LostHandler = std::function<void(const std::string& reason)>;
 
     virtual bool PortOpen() const = 0;
     // True opens the port named by CommPort with the current settings; false closes it.
@@ -55,16 +56,26 @@ public:
     // Sends the text; the monitor only ever passes empty text, which sends nothing.
     virtual void SetOutput(const std::string& text) = 0;
 
+    // The kernel driver of the open port ("ftdi_sio", ...); empty when unknown.
+    virtual std::string DriverName() const { return {}; }
+
     // Called once for every event of the control, on the window's thread.
     void SetOnComm(CommHandler handler) { onComm_ = std::move(handler); }
+    // Called when the open port's device goes away (an adapter unplugged). The
+    // port is already closed then; the reason is a short text for the log.
+    void SetOnDeviceLost(LostHandler handler) { onDeviceLost_ = std::move(handler); }
 
 protected:
     void RaiseOnComm() {
         if (onComm_) onComm_();
     }
+    void RaiseDeviceLost(const std::string& reason) {
+        if (onDeviceLost_) onDeviceLost_(reason);
+    }
 
 private:
     CommHandler onComm_;
+    LostHandler onDeviceLost_;
 };
 
 }  // namespace skerrow

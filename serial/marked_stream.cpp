@@ -1,0 +1,56 @@
+#include "serial/marked_stream.h"
+
+namespace skerrow {
+namespace {
+
+constexpr std::uint8_t kMark = 0xFF;
+
+}  // namespace
+
+void MarkedStreamDecoder::Feed(std::span<const std::uint8_t> chunk,
+                               std::vector<ReceivedByte>& out) {
+    for (const std::uint8_t value : chunk) {
+        switch (state_) {
+            case State::kPlain:
+                if (value == kMark) {
+                    state_ = State::kAfterFF;
+                } else {
+                    out.push_back({value, false});
+                }
+                break;
+            case State::kAfterFF:
+                if (value == kMark) {
+                    out.push_back({kMark, false});
+                    state_ = State::kPlain;
+                } else if (value == 0x00) {
+                    state_ = State::kAfterFF00;
+                } else {
+                    // Not a mark: the FF was a plain byte, and so is this one.
+                    out.push_back({kMark, false});
+                    out.push_back({value, false});
+                    state_ = State::kPlain;
+                }
+                break;
+            case State::kAfterFF00:
+                out.push_back({value, true});
+                state_ = State::kPlain;
+                break;
+        }
+    }
+}
+
+void MarkedStreamDecoder::Finish(std::vector<ReceivedByte>& out) {
+    if (state_ == State::kAfterFF || state_ == State::kAfterFF00) out.push_back({kMark, false});
+    if (state_ == State::kAfterFF00) out.push_back({0x00, false});
+    state_ = State::kPlain;
+}
+
+std::vector<ReceivedByte> DecodeMarkedStream(std::span<const std::uint8_t> stream) {
+    MarkedStreamDecoder decoder;
+    std::vector<ReceivedByte> out;
+    decoder.Feed(stream, out);
+    decoder.Finish(out);
+    return out;
+}
+
+}  // namespace skerrow

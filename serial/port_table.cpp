@@ -1,0 +1,43 @@
+#include "serial/port_table.h"
+
+namespace skerrow {
+
+PortTable::PortTable() {
+    for (std::int16_t n = 1; n <= kFixedPortCount; ++n) {
+        const std::string path = "/dev/ttyS" + std::to_string(n - 1);
+        entries_.push_back({"COM" + std::to_string(n), path, path});
+    }
+}
+
+bool PortTable::SetPresentDevices(std::vector<PortEntry> devices) {
+    std::vector<PortEntry> next(entries_.begin(), entries_.begin() + kFixedPortCount);
+    next.insert(next.end(), std::make_move_iterator(devices.begin()),
+                std::make_move_iterator(devices.end()));
+    if (next == entries_) return false;
+    entries_ = std::move(next);
+    return true;
+}
+
+std::optional<std::string> PortTable::PathOf(std::int16_t portNumber) const {
+    if (portNumber < 1 || static_cast<std::size_t>(portNumber) > entries_.size()) {
+        return std::nullopt;
+    }
+    return entries_[static_cast<std::size_t>(portNumber - 1)].path;
+}
+
+std::optional<std::int16_t> PortTable::NumberOf(const std::string& name) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].name == name) return static_cast<std::int16_t>(i + 1);
+    }
+    return std::nullopt;
+}
+
+std::string PortLabel(const PortTable& table, std::int16_t portNumber) {
+    if (portNumber > PortTable::kFixedPortCount &&
+        static_cast<std::size_t>(portNumber) <= table.Entries().size()) {
+        return table.Entries()[static_cast<std::size_t>(portNumber - 1)].name;
+    }
+    return "COM" + std::to_string(portNumber);
+}
+
+}  // namespace skerrow
