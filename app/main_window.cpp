@@ -48,8 +48,8 @@ std::string LocalDateTimeText() {
         .toStdString();
 }
 
-MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes,
-                       TextLocale locale, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes, TextLocale locale,
+                       QWidget* parent)
     : QWidget(parent), MSComm1(std::move(comm)), boxes_(boxes), dateTimeText_(LocalDateTimeText) {
     decodeContext.locale = std::move(locale);
     BuildControls();
@@ -129,6 +129,9 @@ void MainWindow::Load(int screenWidthTwips, int screenHeightTwips) {
     resize(width(), scale.ToPixelsY(placement.height) - frameExtra.height());
     move(x(), scale.ToPixelsY(placement.top));
     move(scale.ToPixelsX(placement.left), y());
+    // A hidden window gets its resize event only when shown; the log box
+    // follows the new size now.
+    PlaceLogBox();
 
     txtSeaTalk->setText("Select SeaTalk Mode and Com Port, then click Open button");
 }

@@ -3,8 +3,10 @@
 
 namespace skerrow {
 
-#define SKERROW_PENDING(name) \
-    std::string name(const DatagramBytes&, DecodeContext&) { return {}; }
+#define SKERROW_PENDING(name)                                \
+    std::string name(const DatagramBytes&, DecodeContext&) { \
+        return {};                                           \
+    }
 SKERROW_PENDING(DecodeDepth00)
 SKERROW_PENDING(DecodeApparentWindAngle10)
 SKERROW_PENDING(DecodeApparentWindSpeed11)

@@ -3,8 +3,10 @@
 
 namespace skerrow {
 
-#define SKERROW_PENDING(name) \
-    std::string name(const DatagramBytes&, DecodeContext&) { return {}; }
+#define SKERROW_PENDING(name)                                \
+    std::string name(const DatagramBytes&, DecodeContext&) { \
+        return {};                                           \
+    }
 SKERROW_PENDING(DecodeLatitude50)
 SKERROW_PENDING(DecodeLongitude51)
 SKERROW_PENDING(DecodeSpeedOverGround52)
