@@ -51,7 +51,7 @@ std::string LocalDateTimeText() {
 MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes, TextLocale locale,
                        QWidget* parent)
     : QWidget(parent), MSComm1(std::move(comm)), boxes_(boxes), dateTimeText_(LocalDateTimeText) {
-    decodeContext.locale = std::move(locale);
+    receive.decodeContext.locale = std::move(locale);
     BuildControls();
     MSComm1->SetOnComm([this] { MSComm1_OnComm(); });
 }
@@ -203,31 +203,10 @@ void MainWindow::Command1_Click() {
 }
 
 void MainWindow::MSComm1_OnComm() {
-    const std::string datagramLine =
-        ReceiveInput(*MSComm1, SeaTalkInputMode, InputTrace, receiveState, decodeContext);
-
-    if (CheckValue(*chkInp) == kChecked) {
-        AddText(InputTrace, "");
-        InputTrace.clear();
-        ++TraceEventCount;
-    } else {
-        InputTrace.clear();
-    }
-
-    if (TraceEventCount > 15) {
-        AddText("", kCrLf);
-        TraceEventCount = 0;
-    }
-
-    if (!datagramLine.empty() && CheckValue(*chkMsg) == kChecked) {
-        if (CheckValue(*chkData) == kCleared) {
-            AddText(datagramLine.substr(datagramLine.find("m:") + 2), kCrLf);
-        } else {
-            AddText(datagramLine, kCrLf);
-        }
-        if (CheckValue(*chkInp) == kChecked) AddText("", kCrLf);
-        TraceEventCount = 0;
-    }
+    const LogOptions options{CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)};
+    receive.OnComm(
+        *MSComm1, SeaTalkInputMode, options,
+        [this](const std::string& text, const std::string& prefix) { AddText(text, prefix); });
 }
 
 }  // namespace skerrow

@@ -104,7 +104,7 @@ TEST(ReceiveLog, AllBoxesChecked) {
     f.Datagram({0x57, 0x00, 0x11});
     f.Bytes({0x42});
     EXPECT_EQ(f.Added(), "57f00 11 \r\n" + kUnknownLine + "\r\n42 ");
-    EXPECT_EQ(f.window->TraceEventCount, 1);
+    EXPECT_EQ(f.window->receive.TraceEventCount, 1);
 }
 
 TEST(ReceiveLog, HexTraceClearedShowsDatagramLinesOnly) {
@@ -113,8 +113,8 @@ TEST(ReceiveLog, HexTraceClearedShowsDatagramLinesOnly) {
     f.Datagram({0x57, 0x00, 0x11});
     f.Datagram({0x57, 0x00, 0x11});
     EXPECT_EQ(f.Added(), "\r\n" + kUnknownLine + "\r\n" + kUnknownLine);
-    EXPECT_EQ(f.window->TraceEventCount, 0);
-    EXPECT_TRUE(f.window->InputTrace.empty());
+    EXPECT_EQ(f.window->receive.TraceEventCount, 0);
+    EXPECT_TRUE(f.window->receive.InputTrace.empty());
 }
 
 TEST(ReceiveLog, DecodedInfoClearedShowsTraceOnly) {
@@ -147,19 +147,17 @@ TEST(ReceiveLog, LineBreakAfterSixteenCountedEvents) {
     std::string expected;
     for (int i = 0; i < 16; ++i) expected += "05 ";
     EXPECT_EQ(f.Added(), expected + "\r\n05 ");
-    EXPECT_EQ(f.window->TraceEventCount, 1);
+    EXPECT_EQ(f.window->receive.TraceEventCount, 1);
 }
 
 TEST(ReceiveLog, ParityEventAppendsEmptyTraceButCounts) {
     WindowFixture f;
     f.Bytes(std::vector<std::uint8_t>(15, 0x05));
-    f.window->MSComm1->SetOnComm(nullptr);  // keep the handler, drive it directly below
-    f.comm->SetOnComm([&f] { f.window->MSComm1_OnComm(); });
     f.comm->DeliverParityError();
     std::string expected;
     for (int i = 0; i < 15; ++i) expected += "05 ";
     EXPECT_EQ(f.Added(), expected + "\r\n");
-    EXPECT_EQ(f.window->TraceEventCount, 0);
+    EXPECT_EQ(f.window->receive.TraceEventCount, 0);
 }
 
 TEST(ReceiveLog, ForcedBreakComesBeforeTheDatagramLine) {
@@ -176,7 +174,7 @@ TEST(ReceiveLog, HexTraceClearedKeepsTheCount) {
     f.Bytes(std::vector<std::uint8_t>(10, 0x05));
     f.window->chkInp->click();
     f.Bytes(std::vector<std::uint8_t>(10, 0x05));
-    EXPECT_EQ(f.window->TraceEventCount, 10);
+    EXPECT_EQ(f.window->receive.TraceEventCount, 10);
     EXPECT_EQ(f.Added().find("\r\n"), std::string::npos);
 }
 
