@@ -84,8 +84,8 @@ DatagramVector EncodeHeading84(double degrees) {
     const auto inQuadrant = halfDegrees % 180;  // half degrees, 0..179
     const auto twoDegreeSteps = inQuadrant / 4;
     const auto remainder = inQuadrant % 4;  // 0, 0.5, 1, 1.5 degrees
-    const auto u = Byte(quadrant | (remainder << 2));
-    return {0x84, Byte((u << 4) | 0x06), Byte(twoDegreeSteps), 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::uint32_t u = quadrant | (remainder << 2);
+    return {0x84, Byte((u << 4) | 0x06U), Byte(twoDegreeSteps), 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 }
 
 DatagramVector EncodeNavigationToWaypoint85(double crossTrackError, double bearingDegrees,
