@@ -10,7 +10,8 @@
 namespace skerrow {
 namespace {
 
-const std::set<std::uint8_t> kKnownCommandBytes{
+// As int, so that a failure prints numbers rather than characters.
+const std::set<int> kKnownCommandBytes{
     0x00, 0x10, 0x11, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27,
     0x50, 0x51, 0x52, 0x53, 0x54, 0x56, 0x58, 0x82, 0x84, 0x85,
 };
@@ -36,34 +37,35 @@ void ExpectLabels(const std::vector<LabelCase>& cases) {
         const DatagramBytes buffer = BufferOf(c.bytes);
 
         DecodeContext dispatchContext;
-        EXPECT_TRUE(DecodeDatagram(buffer, dispatchContext).starts_with(c.label))
-            << DecodeDatagram(buffer, dispatchContext);
+        const std::string reading = DecodeDatagram(buffer, dispatchContext);
+        EXPECT_TRUE(reading.starts_with(c.label)) << "reading \"" << reading << "\"";
 
         int entries = 0;
         for (const auto& entry : DecoderTable()) {
             if (entry.commandByte != command) continue;
             ++entries;
             DecodeContext entryContext;
-            EXPECT_TRUE(entry.decode(buffer, entryContext).starts_with(c.label));
+            const std::string entryReading = entry.decode(buffer, entryContext);
+            EXPECT_TRUE(entryReading.starts_with(c.label)) << "reading \"" << entryReading << "\"";
         }
         EXPECT_EQ(entries, 1);
     }
 }
 
 TEST(DecoderTable, HoldsEachKnownCommandByteOnce) {
-    std::multiset<std::uint8_t> inTable;
+    std::multiset<int> inTable;
     for (const auto& entry : DecoderTable()) {
         inTable.insert(entry.commandByte);
         EXPECT_NE(entry.decode, nullptr);
     }
-    EXPECT_EQ(std::set<std::uint8_t>(inTable.begin(), inTable.end()), kKnownCommandBytes);
+    EXPECT_EQ(std::set<int>(inTable.begin(), inTable.end()), kKnownCommandBytes);
     EXPECT_EQ(inTable.size(), kKnownCommandBytes.size());  // no byte listed twice
 }
 
 TEST(DecoderTable, EveryOtherCommandByteGivesTheEmptyReading) {
     for (int command = 0x00; command <= 0xFF; ++command) {
+        if (kKnownCommandBytes.contains(command)) continue;
         const auto commandByte = static_cast<std::uint8_t>(command);
-        if (kKnownCommandBytes.contains(commandByte)) continue;
         // Data bytes that some decoder would read as a valid datagram.
         DatagramBytes buffer = BufferOf({commandByte, 0x05, 0x91, 0x6E, 0x34, 0xCB, 0x51, 0xAE});
         DecodeContext context;
@@ -100,7 +102,7 @@ TEST(DecoderTable, PositionBytesReachTheirDecoders) {
         {{0x58, 0x25, 0x34, 0x2F, 0x44, 0x04, 0x01, 0xF4}, "POS: "},
         {{0x82, 0x05, 0x91, 0x6E, 0x34, 0xCB, 0x51, 0xAE}, "WPN 82: "},
         {{0x84, 0x56, 0x0B}, "HDG 84: "},
-        {{0x85, 0x56, 0x02, 0x42, 0x26, 0x20, 0x1F, 0x00}, "NAV 85: "},
+        {{0x85, 0x56, 0x02, 0x42, 0x26, 0x20, 0x1F, 0x00, 0xE0}, "NAV 85: "},
     });
 }
 
