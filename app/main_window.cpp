@@ -58,7 +58,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes,
       boxes_(boxes),
       dateTimeText_(LocalDateTimeText),
       ports_(std::make_shared<PortTable>()) {
-    decodeContext.locale = std::move(locale);
+    receive.decodeContext.locale = std::move(locale);
     BuildControls();
     MSComm1->SetOnComm([this] { MSComm1_OnComm(); });
     MSComm1->SetOnDeviceLost([this](const std::string& reason) { MSComm1_OnDeviceLost(reason); });
@@ -140,6 +140,9 @@ void MainWindow::Load(int screenWidthTwips, int screenHeightTwips) {
     resize(width(), scale.ToPixelsY(placement.height) - frameExtra.height());
     move(x(), scale.ToPixelsY(placement.top));
     move(scale.ToPixelsX(placement.left), y());
+    // A hidden window gets its resize event only when shown; the log box
+    // follows the new size now.
+    PlaceLogBox();
 
     txtSeaTalk->setText("Select SeaTalk Mode and Com Port, then click Open button");
 }
@@ -272,31 +275,10 @@ void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
 }
 
 void MainWindow::MSComm1_OnComm() {
-    const std::string datagramLine =
-        ReceiveInput(*MSComm1, SeaTalkInputMode, InputTrace, receiveState, decodeContext);
-
-    if (CheckValue(*chkInp) == kChecked) {
-        AddText(InputTrace, "");
-        InputTrace.clear();
-        ++TraceEventCount;
-    } else {
-        InputTrace.clear();
-    }
-
-    if (TraceEventCount > 15) {
-        AddText("", kCrLf);
-        TraceEventCount = 0;
-    }
-
-    if (!datagramLine.empty() && CheckValue(*chkMsg) == kChecked) {
-        if (CheckValue(*chkData) == kCleared) {
-            AddText(datagramLine.substr(datagramLine.find("m:") + 2), kCrLf);
-        } else {
-            AddText(datagramLine, kCrLf);
-        }
-        if (CheckValue(*chkInp) == kChecked) AddText("", kCrLf);
-        TraceEventCount = 0;
-    }
+    const LogOptions options{CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)};
+    receive.OnComm(
+        *MSComm1, SeaTalkInputMode, options,
+        [this](const std::string& text, const std::string& prefix) { AddText(text, prefix); });
 }
 
 }  // namespace skerrow

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "seatalk/decode/decode_context.h"
-#include "seatalk/framing/receive_state.h"
+#include "seatalk/framing/receive_handler.h"
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"
@@ -74,12 +73,10 @@ public:
     // Window state for the run.
     std::int16_t SeaTalkInputMode = 0;
     std::int16_t SavedDatagramOption = 0;
-    std::string InputTrace;
-    std::int16_t TraceEventCount = 0;
 
-    // State of the receive path, created once and never reset.
-    ReceiveState receiveState;
-    DecodeContext decodeContext;
+    // The receive path with its trace, event count, assembler and decoder
+    // state; created once and never reset.
+    ReceiveHandler receive;
     PortConfigState portConfig;
 
     // Event handlers.

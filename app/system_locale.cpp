@@ -25,6 +25,8 @@ TextLocale TextLocaleOf(const QLocale& locale) {
     return result;
 }
 
-TextLocale SystemTextLocale() { return TextLocaleOf(QLocale::system()); }
+TextLocale SystemTextLocale() {
+    return TextLocaleOf(QLocale::system());
+}
 
 }  // namespace skerrow

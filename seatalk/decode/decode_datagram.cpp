@@ -31,7 +31,9 @@ constexpr std::array<DecoderEntry, 21> kTable{{
 
 }  // namespace
 
-std::span<const DecoderEntry> DecoderTable() { return kTable; }
+std::span<const DecoderEntry> DecoderTable() {
+    return kTable;
+}
 
 std::string DecodeDatagram(const DatagramBytes& buffer, DecodeContext& context) {
     for (const auto& entry : kTable) {

@@ -64,8 +64,12 @@ std::string DoubleText(double value, std::string_view decimalSeparator) {
     return SignificantText(value, 15, decimalSeparator);
 }
 
-std::string ByteText(std::uint8_t value) { return std::to_string(value); }
+std::string ByteText(std::uint8_t value) {
+    return std::to_string(value);
+}
 
-std::string Int16Text(std::int16_t value) { return std::to_string(value); }
+std::string Int16Text(std::int16_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace skerrow

@@ -14,7 +14,9 @@ void AppendHex(std::string& out, std::uint8_t value) {
 
 }  // namespace
 
-bool HasEvenBitCount(std::uint8_t value) { return std::popcount(value) % 2 == 0; }
+bool HasEvenBitCount(std::uint8_t value) {
+    return std::popcount(value) % 2 == 0;
+}
 
 std::string HexBytes(std::span<const std::uint8_t> bytes, std::int16_t count,
                      std::string_view separator) {

@@ -44,8 +44,8 @@ TEST(OpenSeaTalkPort, OpenPortIsClosedBeforeReconfiguring) {
     comm.log.clear();
     ASSERT_TRUE(OpenSeaTalkPort(1, comm, state, boxes));
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(comm.log, (std::vector<std::string>{"PortOpen=0", "CommPort=1",
-                                                  "Settings=4800,S,8,1", "PortOpen=1"}));
+    EXPECT_EQ(comm.log, (std::vector<std::string>{"PortOpen=0", "CommPort=1", "Settings=4800,S,8,1",
+                                                  "PortOpen=1"}));
 }
 
 TEST(OpenSeaTalkPort, FailureShowsOneErrorBoxAndWarningStaysShown) {
@@ -55,7 +55,8 @@ TEST(OpenSeaTalkPort, FailureShowsOneErrorBoxAndWarningStaysShown) {
     comm.FailOn("PortOpen", "No such device");
     EXPECT_FALSE(OpenSeaTalkPort(3, comm, state, boxes));
     ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[1], (ShownBox{"No such device\r\nCOM3 : 4800,S,8,1", "error opening port "}));
+    EXPECT_EQ(boxes.shown[1],
+              (ShownBox{"No such device\r\nCOM3 : 4800,S,8,1", "error opening port "}));
     EXPECT_FALSE(comm.PortOpen());
 
     // The warning does not come back after a failed first call.
@@ -70,8 +71,8 @@ TEST(OpenSeaTalkPort, FailureBeforeSettingsShowsThePreviousSettings) {
     PortConfigState state{.PortWarningShown = true};
     comm.FailOn("CommPort", "bad port");
     EXPECT_FALSE(OpenSeaTalkPort(2, comm, state, boxes));
-    EXPECT_EQ(boxes.shown, (std::vector<ShownBox>{{"bad port\r\nCOM2 : 9600,N,8,1",
-                                                   "error opening port "}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<ShownBox>{{"bad port\r\nCOM2 : 9600,N,8,1", "error opening port "}}));
 }
 
 TEST(SerialSettings, ParsesAndRejects) {

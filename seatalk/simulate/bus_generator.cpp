@@ -1,0 +1,122 @@
+#include "seatalk/simulate/bus_generator.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "seatalk/decode/encoders.h"
+#include "seatalk/simulate/marked_stream_writer.h"
+
+namespace skerrow {
+namespace {
+
+Angle ToAngle(double totalMinutes) {
+    const double magnitude = std::fabs(totalMinutes);
+    const double degrees = std::floor(magnitude / 60);
+    return {static_cast<std::uint8_t>(degrees), magnitude - degrees * 60};
+}
+
+bool Every(std::uint64_t second, std::uint64_t period, std::uint64_t offset = 0) {
+    return second % period == offset % period;
+}
+
+}  // namespace
+
+BusGenerator::BusGenerator(std::uint64_t seed)
+    : state_(seed * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL),
+      boat_(static_cast<double>(seed % 1000) / 1000.0 * 6.28) {}
+
+std::uint64_t BusGenerator::Next() {
+    // splitmix64: small, fast and the same on every platform.
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+double BusGenerator::Uniform() {
+    return static_cast<double>(Next() >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+}
+
+std::vector<BusDatagram> BusGenerator::NextSecond() {
+    const BoatModel& b = boat_;
+    const std::uint64_t s = second_;
+    std::vector<DatagramVector> sent;
+
+    // Every second: depth, wind, speed, heading, time and GPS.
+    sent.push_back(EncodeDepth00(b.depthFeet));
+    sent.push_back(EncodeApparentWindAngle10(b.apparentWindAngleDegrees));
+    sent.push_back(EncodeApparentWindSpeed11(b.apparentWindSpeedKnots, false));
+    sent.push_back(EncodeSpeedThroughWater20(b.speedThroughWaterKnots));
+    sent.push_back(EncodeHeading84(b.headingDegrees));
+    {
+        const auto day = std::chrono::floor<std::chrono::days>(b.clock);
+        const std::chrono::hh_mm_ss time{b.clock - day};
+        sent.push_back(EncodeTime54(static_cast<int>(time.hours().count()),
+                                    static_cast<int>(time.minutes().count()),
+                                    static_cast<int>(time.seconds().count())));
+    }
+    sent.push_back(EncodeLatitude50(ToAngle(b.latitudeMinutes), b.latitudeMinutes < 0));
+    sent.push_back(EncodeLongitude51(ToAngle(b.longitudeMinutes), b.longitudeMinutes >= 0));
+    sent.push_back(EncodeSpeedOverGround52(b.speedOverGroundKnots));
+    sent.push_back(EncodeCourseOverGround53(b.courseOverGroundDegrees));
+    // Every two seconds: both speeds, the position in one, navigation, and a
+    // compass/rudder datagram the monitor does not decode.
+    if (Every(s, 2)) {
+        sent.push_back(
+            EncodeSpeedThroughWater26(b.speedThroughWaterKnots, b.speedThroughWaterKnots + 0.04));
+        sent.push_back(EncodePosition58(ToAngle(b.latitudeMinutes), b.latitudeMinutes < 0,
+                                        ToAngle(b.longitudeMinutes), b.longitudeMinutes >= 0));
+    } else {
+        sent.push_back(EncodeNavigationToWaypoint85(b.crossTrackErrorNauticalMiles,
+                                                    b.bearingToWaypointDegrees,
+                                                    b.distanceToWaypointNauticalMiles));
+        sent.push_back({0x9C, 0x01, 0x2A, 0xFE});
+    }
+    // Every five seconds: logs, water temperature, date and waypoint name.
+    if (Every(s, 5)) {
+        sent.push_back(EncodeTripLog21(b.tripNauticalMiles));
+        sent.push_back(EncodeTotalLog22(b.totalNauticalMiles));
+        sent.push_back(EncodeTotalAndTrip25(b.totalNauticalMiles, b.tripNauticalMiles));
+    }
+    if (Every(s, 5, 2)) {
+        const double c = b.waterTemperatureCelsius;
+        sent.push_back(EncodeWaterTemperature27(c));
+        sent.push_back(
+            EncodeWaterTemperature23(static_cast<std::uint8_t>(std::lround(c)),
+                                     static_cast<std::uint8_t>(std::lround(c * 1.8 + 32))));
+    }
+    if (Every(s, 5, 3)) {
+        const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(b.clock)};
+        sent.push_back(EncodeDate56(static_cast<int>(date.year()),
+                                    static_cast<int>(static_cast<unsigned>(date.month())),
+                                    static_cast<int>(static_cast<unsigned>(date.day()))));
+        sent.push_back(EncodeWaypointName82("WP07"));
+    }
+    // Now and then: display units and a keystroke from an autopilot remote.
+    if (Every(s, 30, 7)) sent.push_back(EncodeDisplayUnits24(0x00));
+    if (Every(s, 20, 11)) sent.push_back({0x86, 0x11, 0x05, 0xFA});
+
+    std::vector<BusDatagram> out;
+    out.reserve(sent.size());
+    for (auto& bytes : sent) out.push_back({std::move(bytes), false});
+
+    // About one collision a minute: a talker gives up after a few bytes.
+    if ((Next() % 60) == 0) {
+        BusDatagram& victim = out[Next() % out.size()];
+        const auto keep = 1 + Next() % (victim.bytes.size() - 1);
+        victim.bytes.resize(keep);
+        victim.cutShort = true;
+    }
+
+    boat_.Step(Uniform(), Uniform());
+    ++second_;
+    return out;
+}
+
+std::vector<std::uint8_t> BusGenerator::NextSecondMarked() {
+    std::vector<std::uint8_t> stream;
+    for (const auto& datagram : NextSecond()) AppendMarkedDatagram(stream, datagram.bytes);
+    return stream;
+}
+
+}  // namespace skerrow

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/log_view.h"
+#include "app/main_window.h"
+#include "tests/support/fake_serial_control.h"
+#include "tests/support/recording_message_boxes.h"
+
+namespace skerrow::testing {
+
+inline const std::string kPrompt = "Select SeaTalk Mode and Com Port, then click Open button";
+
+// A started window on a scripted serial control, with recorded message boxes
+// and a fixed clock for status lines.
+class WindowFixture {
+public:
+    WindowFixture() {
+        auto fake = std::make_unique<FakeSerialControl>();
+        comm = fake.get();
+        window = std::make_unique<MainWindow>(std::move(fake), boxes, TextLocale{});
+        window->SetDateTimeSource([] { return std::string("15.12.26 04:30:00"); });
+        window->Load(15360, 11520);
+    }
+
+    std::string Log() const { return window->txtSeaTalk->text(); }
+    // The log after the start-up prompt.
+    std::string Added() const { return Log().substr(kPrompt.size()); }
+
+    // Plain bytes, each in its own receive event, as a port at bus pace delivers them.
+    void Bytes(const std::vector<std::uint8_t>& bytes) {
+        for (auto b : bytes) comm->DeliverReceive({b});
+    }
+    // A datagram as a bus delivers it: parity event, then one event per byte.
+    void Datagram(const std::vector<std::uint8_t>& bytes) {
+        comm->DeliverParityError();
+        Bytes(bytes);
+    }
+
+    RecordingMessageBoxes boxes;
+    FakeSerialControl* comm = nullptr;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace skerrow::testing

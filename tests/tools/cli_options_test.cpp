@@ -1,0 +1,56 @@
+#include "tools/skerrow_log/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace skerrow {
+namespace {
+
+TEST(CliOptions, DefaultsMirrorTheWindow) {
+    const auto r = ParseCliOptions({"capture.bin"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->mode, 2);
+    EXPECT_EQ(r.options->log.showInputHex, 1);
+    EXPECT_EQ(r.options->log.showDecoded, 1);
+    EXPECT_EQ(r.options->log.showDatagrams, 1);
+    EXPECT_EQ(r.options->events, EventGrouping::Byte);
+    EXPECT_FALSE(r.options->lineFeedOnly);
+    EXPECT_FALSE(r.options->recordPath);
+    EXPECT_EQ(r.options->source, "capture.bin");
+}
+
+TEST(CliOptions, EveryOptionInBothForms) {
+    const auto r = ParseCliOptions({"--mode", "bus", "--no-hex", "--no-decoded", "--no-datagrams",
+                                    "--events=burst", "--lf", "--record=out.bin", "-"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->mode, 1);
+    EXPECT_EQ(r.options->log.showInputHex, 0);
+    EXPECT_EQ(r.options->log.showDecoded, 0);
+    EXPECT_EQ(r.options->log.showDatagrams, 0);
+    EXPECT_EQ(r.options->events, EventGrouping::Burst);
+    EXPECT_TRUE(r.options->lineFeedOnly);
+    EXPECT_EQ(r.options->recordPath, "out.bin");
+    EXPECT_EQ(r.options->source, "-");
+
+    const auto later = ParseCliOptions({"--no-hex", "--hex", "--mode=simulation", "--", "-x"});
+    ASSERT_TRUE(later.options) << later.error;
+    EXPECT_EQ(later.options->log.showInputHex, 1);
+    EXPECT_EQ(later.options->mode, 2);
+    EXPECT_EQ(later.options->source, "-x");
+}
+
+TEST(CliOptions, UsageErrors) {
+    const std::vector<std::vector<std::string>> bad{
+        {},           {"--mode", "boat", "f"}, {"--events", "all", "f"},
+        {"--record"}, {"--record=", "f"},      {"--bogus", "f"},
+        {"a", "b"},   {"f", "--mode"},
+    };
+    for (const auto& args : bad) {
+        const auto r = ParseCliOptions(args);
+        EXPECT_FALSE(r.options);
+        EXPECT_FALSE(r.error.empty());
+    }
+    EXPECT_TRUE(ParseCliOptions({"--help"}).options->help);
+}
+
+}  // namespace
+}  // namespace skerrow

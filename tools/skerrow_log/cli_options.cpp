@@ -1,0 +1,97 @@
+#include "tools/skerrow_log/cli_options.h"
+
+#include <functional>
+#include <map>
+
+namespace skerrow {
+
+const char* const kCliUsage =
+    "usage: skerrow-log [--mode bus|simulation] [--hex|--no-hex] [--decoded|--no-decoded]\n"
+    "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
+    "                   [--record FILE] SOURCE\n"
+    "SOURCE is a serial device under /dev, a file holding a recorded marked stream,\n"
+    "or - for standard input.\n";
+
+namespace {
+
+CliParseResult Fail(std::string message) {
+    return {std::nullopt, std::move(message)};
+}
+
+}  // namespace
+
+CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
+    CliOptions options;
+    bool haveSource = false;
+    bool onlyOperands = false;
+
+    const std::map<std::string, std::function<void()>> flags{
+        {"--hex", [&] { options.log.showInputHex = 1; }},
+        {"--no-hex", [&] { options.log.showInputHex = 0; }},
+        {"--decoded", [&] { options.log.showDecoded = 1; }},
+        {"--no-decoded", [&] { options.log.showDecoded = 0; }},
+        {"--datagrams", [&] { options.log.showDatagrams = 1; }},
+        {"--no-datagrams", [&] { options.log.showDatagrams = 0; }},
+        {"--lf", [&] { options.lineFeedOnly = true; }},
+        {"--help", [&] { options.help = true; }},
+        {"-h", [&] { options.help = true; }},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (haveSource) return Fail("more than one SOURCE given: " + arg);
+            options.source = arg;
+            haveSource = true;
+            continue;
+        }
+        if (arg == "--") {
+            onlyOperands = true;
+            continue;
+        }
+        if (auto flag = flags.find(arg); flag != flags.end()) {
+            flag->second();
+            continue;
+        }
+
+        // Options with a value: "--name value" or "--name=value".
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            inlineValue = true;
+        }
+        if (arg != "--mode" && arg != "--events" && arg != "--record") {
+            return Fail("unknown option: " + args[i]);
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return Fail(arg + " needs a value");
+            value = args[++i];
+        }
+        if (arg == "--mode") {
+            if (value == "bus") {
+                options.mode = 1;
+            } else if (value == "simulation") {
+                options.mode = 2;
+            } else {
+                return Fail("--mode takes bus or simulation, not: " + value);
+            }
+        } else if (arg == "--events") {
+            if (value == "byte") {
+                options.events = EventGrouping::Byte;
+            } else if (value == "burst") {
+                options.events = EventGrouping::Burst;
+            } else {
+                return Fail("--events takes byte or burst, not: " + value);
+            }
+        } else {
+            if (value.empty()) return Fail("--record needs a file name");
+            options.recordPath = value;
+        }
+    }
+    if (!haveSource && !options.help) return Fail("no SOURCE given");
+    return {options, {}};
+}
+
+}  // namespace skerrow
