@@ -35,6 +35,15 @@ public:
     // A command byte as a bus port delivers it: parity event, then a receive
     // event starting with that byte.
     void DeliverCommand(std::uint8_t command, std::vector<std::uint8_t> following = {});
+    // The device goes away: the port closes and the lost event is raised.
+    void DeliverDeviceLost(const std::string& reason) {
+        open_ = false;
+        RaiseDeviceLost(reason);
+    }
+
+    std::string DriverName() const override { return driver; }
+    // What DriverName reports.
+    std::string driver;
 
     // The next setting of this property ("PortOpen", "CommPort", "Settings")
     // throws SerialError with the description.

@@ -1,0 +1,106 @@
+#include "serial/marked_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "serial/comm_events.h"
+
+namespace skerrow {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+ReceivedByte Plain(std::uint8_t value) {
+    return {value, false};
+}
+ReceivedByte Flagged(std::uint8_t value) {
+    return {value, true};
+}
+
+struct DecodeCase {
+    const char* name;
+    std::vector<Bytes> reads;  // what successive read() calls return
+    std::vector<ReceivedByte> expected;
+    bool insideMarkAtEnd = false;
+};
+
+TEST(MarkedStreamDecoder, DecodesReadsOfTheMarkedStream) {
+    const std::vector<DecodeCase> cases = {
+        {"plain bytes are themselves",
+         {{0x00, 0x41, 0xFE, 0x7F}},
+         {Plain(0x00), Plain(0x41), Plain(0xFE), Plain(0x7F)}},
+        {"FF 00 X is X with a parity error",
+         {{0x01, 0xFF, 0x00, 0x99, 0x02}},
+         {Plain(0x01), Flagged(0x99), Plain(0x02)}},
+        {"a flagged 00 and a flagged FF",
+         {{0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF}},
+         {Flagged(0x00), Flagged(0xFF)}},
+        {"FF FF is the data byte FF",
+         {{0xFF, 0xFF, 0xFF, 0xFF, 0x10}},
+         {Plain(0xFF), Plain(0xFF), Plain(0x10)}},
+        {"mark split after FF", {{0x20, 0xFF}, {0x00, 0x84}}, {Plain(0x20), Flagged(0x84)}},
+        {"mark split after FF 00", {{0xFF, 0x00}, {0x84, 0x01}}, {Flagged(0x84), Plain(0x01)}},
+        {"mark split over three reads", {{0xFF}, {0x00}, {0x84}}, {Flagged(0x84)}},
+        {"escape split", {{0x05, 0xFF}, {0xFF, 0x06}}, {Plain(0x05), Plain(0xFF), Plain(0x06)}},
+        {"stray FF is a plain byte", {{0xFF, 0x41, 0x42}}, {Plain(0xFF), Plain(0x41), Plain(0x42)}},
+        {"stray FF before a mark",
+         {{0xFF, 0x12, 0xFF, 0x00, 0x99}},
+         {Plain(0xFF), Plain(0x12), Flagged(0x99)}},
+        {"stray FF split from what follows", {{0xFF}, {0x07}}, {Plain(0xFF), Plain(0x07)}},
+        {"empty reads change nothing", {{}, {0xFF}, {}, {0x00}, {}, {0x11}}, {Flagged(0x11)}},
+        {"unfinished mark at the end is held", {{0x30, 0xFF, 0x00}}, {Plain(0x30)}, true},
+    };
+    for (const auto& c : cases) {
+        MarkedStreamDecoder decoder;
+        std::vector<ReceivedByte> out;
+        for (const Bytes& read : c.reads) decoder.Feed(read, out);
+        EXPECT_EQ(out, c.expected) << c.name;
+        EXPECT_EQ(decoder.InsideMark(), c.insideMarkAtEnd) << c.name;
+    }
+}
+
+TEST(MarkedStreamDecoder, FinishGivesBackAnUnfinishedMarkAsPlainBytes) {
+    EXPECT_EQ(DecodeMarkedStream(Bytes{0x01, 0xFF}), (std::vector{Plain(0x01), Plain(0xFF)}));
+    EXPECT_EQ(DecodeMarkedStream(Bytes{0xFF, 0x00}), (std::vector{Plain(0xFF), Plain(0x00)}));
+
+    MarkedStreamDecoder decoder;
+    std::vector<ReceivedByte> out;
+    decoder.Feed(Bytes{0xFF, 0x00}, out);
+    decoder.Reset();  // a port opened again starts clean
+    decoder.Feed(Bytes{0x42}, out);
+    EXPECT_EQ(out, std::vector{Plain(0x42)});
+}
+
+struct GroupCase {
+    const char* name;
+    std::vector<ReceivedByte> bytes;
+    std::vector<CommEventRecord> burst;
+    std::vector<CommEventRecord> byte;
+};
+
+constexpr std::int16_t kP = kCommEventParityError;
+constexpr std::int16_t kR = kCommEventReceive;
+
+TEST(GroupIntoEvents, FlaggedBytesOpenTheirOwnReceiveEvent) {
+    const std::vector<GroupCase> cases = {
+        {"nothing", {}, {}, {}},
+        {"plain run",
+         {Plain(1), Plain(2), Plain(3)},
+         {{kR, {1, 2, 3}}},
+         {{kR, {1}}, {kR, {2}}, {kR, {3}}}},
+        {"plain bytes, then a datagram",
+         {Plain(1), Flagged(0x99), Plain(2), Plain(0xFF)},
+         {{kR, {1}}, {kP, {}}, {kR, {0x99, 2, 0xFF}}},
+         {{kR, {1}}, {kP, {}}, {kR, {0x99}}, {kR, {2}}, {kR, {0xFF}}}},
+        {"two flagged bytes in a row",
+         {Flagged(0x84), Flagged(0x00), Plain(5)},
+         {{kP, {}}, {kR, {0x84}}, {kP, {}}, {kR, {0x00, 5}}},
+         {{kP, {}}, {kR, {0x84}}, {kP, {}}, {kR, {0x00}}, {kR, {5}}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::kBurst), c.burst) << c.name;
+        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::kByte), c.byte) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace skerrow
