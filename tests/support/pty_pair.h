@@ -25,10 +25,18 @@ public:
     // discipline would itself escape every FF written here.
     void ClearSlaveParmrk();
     void Write(const std::vector<std::uint8_t>& bytes);
+    // Waits (bounded) until the slave's input holds `count` bytes, so that the
+    // control finds a whole write in one read.
+    bool WaitUntilSlaveHolds(int count) const;
+    // True when nothing was written to the slave (the line stays silent).
+    bool MasterReadsNothing() const;
     void CloseMaster();
 
 private:
     int master_ = -1;
+    // Opened before the control takes the slave exclusively; only asked how
+    // many bytes wait.
+    int probe_ = -1;
     std::string slavePath_;
 };
 
