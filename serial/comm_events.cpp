@@ -11,7 +11,7 @@ std::vector<CommEventRecord> GroupIntoEvents(std::span<const ReceivedByte> bytes
             events.push_back({kCommEventParityError, {}});
             receiveOpen = false;
         }
-        if (!receiveOpen || grouping == EventGrouping::kByte) {
+        if (!receiveOpen || grouping == EventGrouping::Byte) {
             events.push_back({kCommEventReceive, {}});
             receiveOpen = true;
         }

@@ -20,15 +20,15 @@ struct CommEventRecord {
 
 // How received bytes are cut into receive events.
 enum class EventGrouping {
-    // As the port delivers one read: every run of bytes becomes one receive
-    // event. A byte with a parity error is announced by a parity-error event
-    // and opens a new receive event as its first byte, so the bytes of one
-    // receive event run up to, and not including, the next flagged byte.
-    kBurst,
     // Every byte its own receive event; a flagged byte is preceded by a
-    // parity-error event. This is how a port delivers a slow line when each
-    // byte is read as it arrives.
-    kByte,
+    // parity-error event. This is how a port at bus pace delivers the line
+    // when each byte is read as it arrives.
+    Byte,
+    // As if all the bytes were read at once: every run of bytes becomes one
+    // receive event. A byte with a parity error is announced by a parity-error
+    // event and opens a new receive event as its first byte, so the bytes of
+    // one receive event run up to, and not including, the next flagged byte.
+    Burst,
 };
 
 // The events in which the bytes are delivered. The flagged byte always comes

@@ -80,7 +80,7 @@ void LinuxSerialControl::OnReadable() {
     std::vector<ReceivedByte> received;
     decoder_.Feed(outcome.bytes, received);
     if (outcome.lostReason) Close();
-    Deliver(GroupIntoEvents(received, EventGrouping::kBurst));
+    Deliver(GroupIntoEvents(received, EventGrouping::Burst));
     if (outcome.lostReason) RaiseDeviceLost(*outcome.lostReason);
 }
 

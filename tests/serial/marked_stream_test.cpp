@@ -97,8 +97,8 @@ TEST(GroupIntoEvents, FlaggedBytesOpenTheirOwnReceiveEvent) {
          {{kP, {}}, {kR, {0x84}}, {kP, {}}, {kR, {0x00}}, {kR, {5}}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::kBurst), c.burst) << c.name;
-        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::kByte), c.byte) << c.name;
+        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::Burst), c.burst) << c.name;
+        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::Byte), c.byte) << c.name;
     }
 }
 

@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "seatalk/framing/receive_handler.h"
+#include "serial/comm_events.h"  // EventGrouping: how events are formed from a marked stream
 
 namespace skerrow {
-
-// How events are formed from a recorded marked stream.
-enum class EventGrouping {
-    Byte,   // every byte its own receive event, as a port at bus pace delivers them
-    Burst,  // as if the whole input were read at once
-};
 
 struct CliOptions {
     std::int16_t mode = 2;  // 1 instrument bus, 2 simulation
