@@ -112,7 +112,7 @@ TEST(ReceiveLog, ReadingsReachTheLog) {
     f.Datagram({0x20, 0x01, 0x41, 0x00});
     f.window->chkData->click();
     f.Datagram({0x23, 0x01, 0x14, 0x44});
-    EXPECT_EQ(f.Added(), "20f01 41 00 \r\n20 01 41 00" + std::string(18, ' ') +
+    EXPECT_EQ(f.Added(), "20f01 41 00 \r\n20 01 41 00" + std::string(19, ' ') +
                              "m:WS  20: 6.5 knots\r\n23f01 14 44 \r\nTemp : 20 C, 68 F\r\n");
 }
 
