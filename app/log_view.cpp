@@ -51,7 +51,8 @@ QString FromUtf8(std::string_view bytes) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+LogView::LogView(QWidget* parent, std::size_t chunkSize)
+    : QAbstractScrollArea(parent), buffer_(chunkSize) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);

@@ -23,7 +23,8 @@ namespace skerrow {
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    explicit LogView(QWidget* parent = nullptr);
+    explicit LogView(QWidget* parent = nullptr,
+                     std::size_t chunkSize = LogBuffer::kDefaultChunkSize);
 
     void appendText(std::string_view utf8);
     void setText(std::string_view utf8);
