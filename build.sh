@@ -51,8 +51,33 @@ case "${1:-}" in
         build build-asan -DSKERROW_SANITIZE=ON -DSKERROW_BUILD_BENCH=OFF
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
         ;;
+    fuzz)
+        # ./build.sh fuzz [SECONDS]: builds the libFuzzer targets with clang and
+        # runs each for SECONDS (default 60), seeded from tests/data.
+        install_missing
+        seconds=${2:-60}
+        CC=clang-14 CXX=clang++-14 build build-fuzz -DSKERROW_FUZZ=ON \
+            -DSKERROW_BUILD_TESTS=OFF -DSKERROW_BUILD_BENCH=OFF
+        for target in build-fuzz/fuzz/fuzz_*; do
+            [ -x "$target" ] || continue
+            name=$(basename "$target")
+            corpus=build-fuzz/corpus/$name
+            mkdir -p "$corpus"
+            seeds=()
+            [ -d "tests/data/fuzz/$name" ] && seeds+=("tests/data/fuzz/$name")
+            [ -d tests/data ] && seeds+=(tests/data)
+            echo "== $name for ${seconds}s"
+            "$target" -max_total_time="$seconds" -print_final_stats=1 \
+                -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" 2>&1 |
+                grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)|ERROR|SUMMARY' || true
+            if ls "build-fuzz/$name-"* >/dev/null 2>&1; then
+                echo "$name found a failing input: build-fuzz/$name-*" >&2
+                exit 1
+            fi
+        done
+        ;;
     *)
-        echo "usage: $0 run|test" >&2
+        echo "usage: $0 run|test|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

@@ -107,6 +107,15 @@ TEST(ReceiveLog, AllBoxesChecked) {
     EXPECT_EQ(f.window->receive.TraceEventCount, 1);
 }
 
+TEST(ReceiveLog, ReadingsReachTheLog) {
+    WindowFixture f;
+    f.Datagram({0x20, 0x01, 0x41, 0x00});
+    f.window->chkData->click();
+    f.Datagram({0x23, 0x01, 0x14, 0x44});
+    EXPECT_EQ(f.Added(), "20f01 41 00 \r\n20 01 41 00" + std::string(19, ' ') +
+                             "m:WS  20: 6.5 knots\r\n23f01 14 44 \r\nTemp : 20 C, 68 F\r\n");
+}
+
 TEST(ReceiveLog, HexTraceClearedShowsDatagramLinesOnly) {
     WindowFixture f;
     f.window->chkInp->click();
