@@ -77,6 +77,7 @@ void LinuxSerialControl::Close() {
 void LinuxSerialControl::OnReadable() {
     ++wakeUps_;
     ReadOutcome outcome = device_.ReadAvailable();
+    if (rawTap_ && !outcome.bytes.empty()) rawTap_(outcome.bytes);
     std::vector<ReceivedByte> received;
     decoder_.Feed(outcome.bytes, received);
     if (outcome.lostReason) Close();

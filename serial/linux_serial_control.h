@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     std::string DriverName() const override { return driver_; }
     // The device of the open port; empty while closed.
     std::string DevicePath() const { return device_.IsOpen() ? device_.Path() : std::string(); }
+    // Sees every chunk exactly as read() returned it, before decoding: what a
+    // recording of the line needs to be replayed later with the same result.
+    using RawInputTap = std::function<void(std::span<const std::uint8_t>)>;
+    void SetRawInputTap(RawInputTap tap) { rawTap_ = std::move(tap); }
+
     // How often the device woke the control up since it was created.
     std::size_t WakeUpCount() const { return wakeUps_; }
 
@@ -59,6 +65,7 @@ private:
     // A notifier whose port closed while it was signalling; deleted later.
     std::unique_ptr<QSocketNotifier> retiredNotifier_;
     MarkedStreamDecoder decoder_;
+    RawInputTap rawTap_;
     std::string driver_;
 
     std::int16_t event_ = 0;

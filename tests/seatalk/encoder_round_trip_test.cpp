@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,20 @@ std::string Read(const DatagramVector& bytes) {
 
 // The numbers of a reading in order ("N/A" and letters skipped).
 std::vector<double> Numbers(const std::string& reading, std::size_t skipLabelChars) {
-    static const std::regex number("-?[0-9]+(\\.[0-9]+)?");
     std::vector<double> out;
     const std::string rest = reading.substr(skipLabelChars);
-    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), number);
-         it != std::sregex_iterator(); ++it) {
-        out.push_back(std::stod(it->str()));
+    for (std::size_t i = 0; i < rest.size();) {
+        const bool sign = rest[i] == '-' && i + 1 < rest.size() && std::isdigit(rest[i + 1]);
+        if (!sign && !std::isdigit(static_cast<unsigned char>(rest[i]))) {
+            ++i;
+            continue;
+        }
+        // Fixed notation only: "4E0.5" is 4, a letter, then 0.5.
+        double value = 0;
+        const auto parsed = std::from_chars(rest.data() + i, rest.data() + rest.size(), value,
+                                            std::chars_format::fixed);
+        out.push_back(value);
+        i = static_cast<std::size_t>(parsed.ptr - rest.data());
     }
     return out;
 }

@@ -38,6 +38,20 @@ TEST(CliOptions, EveryOptionInBothForms) {
     EXPECT_EQ(later.options->source, "-x");
 }
 
+TEST(CliOptions, SimulatedBus) {
+    const auto r = ParseCliOptions({"--simulate", "--seconds", "30", "--seed=7", "--fast"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->simulate);
+    EXPECT_EQ(r.options->seconds, 30u);
+    EXPECT_EQ(r.options->seed, 7u);
+    EXPECT_TRUE(r.options->fast);
+    EXPECT_TRUE(r.options->source.empty());
+    const auto unbounded = ParseCliOptions({"--simulate"});
+    ASSERT_TRUE(unbounded.options);
+    EXPECT_FALSE(unbounded.options->seconds);
+    EXPECT_FALSE(unbounded.options->fast);
+}
+
 TEST(CliOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad{
         {},           {"--mode", "boat", "f"}, {"--events", "all", "f"},

@@ -1,5 +1,6 @@
 #include "tools/skerrow_log/cli_options.h"
 
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -9,8 +10,9 @@ const char* const kCliUsage =
     "usage: skerrow-log [--mode bus|simulation] [--hex|--no-hex] [--decoded|--no-decoded]\n"
     "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
     "                   [--record FILE] SOURCE\n"
+    "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a file holding a recorded marked stream,\n"
-    "or - for standard input.\n";
+    "or - for standard input. --simulate reads the built-in simulated bus instead.\n";
 
 namespace {
 
@@ -18,10 +20,19 @@ CliParseResult Fail(std::string message) {
     return {std::nullopt, std::move(message)};
 }
 
+std::optional<std::uint64_t> ParseCount(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != end) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     CliOptions options;
+    std::optional<std::uint64_t> seedValue;
     bool haveSource = false;
     bool onlyOperands = false;
 
@@ -33,6 +44,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         {"--datagrams", [&] { options.log.showDatagrams = 1; }},
         {"--no-datagrams", [&] { options.log.showDatagrams = 0; }},
         {"--lf", [&] { options.lineFeedOnly = true; }},
+        {"--simulate", [&] { options.simulate = true; }},
+        {"--fast", [&] { options.fast = true; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
     };
@@ -62,7 +75,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             arg.resize(eq);
             inlineValue = true;
         }
-        if (arg != "--mode" && arg != "--events" && arg != "--record") {
+        if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
+            arg != "--seed") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -85,12 +99,22 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             } else {
                 return Fail("--events takes byte or burst, not: " + value);
             }
+        } else if (arg == "--seconds" || arg == "--seed") {
+            const auto number = ParseCount(value);
+            if (!number) return Fail(arg + " takes a whole number, not: " + value);
+            (arg == "--seconds" ? options.seconds : seedValue) = *number;
         } else {
             if (value.empty()) return Fail("--record needs a file name");
             options.recordPath = value;
         }
     }
-    if (!haveSource && !options.help) return Fail("no SOURCE given");
+    if (seedValue) options.seed = *seedValue;
+    if (options.help) return {options, {}};
+    if (options.simulate && haveSource) return Fail("--simulate takes no SOURCE");
+    if (!options.simulate && (options.seconds || seedValue || options.fast)) {
+        return Fail("--seconds, --seed and --fast go with --simulate");
+    }
+    if (!haveSource && !options.simulate) return Fail("no SOURCE given");
     return {options, {}};
 }
 

@@ -17,6 +17,11 @@ struct CliOptions {
     bool lineFeedOnly = false;
     std::optional<std::string> recordPath;
     std::string source;  // a device under /dev, a file, or "-" for standard input
+    // The built-in simulated bus as the source instead.
+    bool simulate = false;
+    std::optional<std::uint64_t> seconds;  // how long to simulate; unbounded when absent
+    std::uint64_t seed = 1;
+    bool fast = false;  // as fast as possible instead of at bus pace
     bool help = false;
 };
 

@@ -1,0 +1,99 @@
+// skerrow-log run as a user runs it, on recorded captures, against reviewed
+// expected output. A changed golden file needs a reason in its commit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kData = SKERROW_TEST_DATA;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct RunResult {
+    std::string out;
+    int status;
+};
+
+// Runs skerrow-log with the C locale; arguments are trusted test literals.
+RunResult SkerrowLog(const std::string& args) {
+    const std::string command = "LC_ALL=C '" SKERROW_LOG_BINARY "' " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    RunResult run{{}, -1};
+    if (!pipe) return run;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct GoldenCase {
+    const char* capture;
+    const char* options;
+    const char* expected;
+};
+
+TEST(SkerrowLogGolden, CapturesGiveTheReviewedOutput) {
+    const GoldenCase cases[] = {
+        {"handmade-edge-cases.bin", "", "handmade-edge-cases.default.txt"},
+        {"handmade-edge-cases.bin", "--events burst", "handmade-edge-cases.burst.txt"},
+        {"handmade-edge-cases.bin", "--no-hex --no-datagrams --lf",
+         "handmade-edge-cases.readings-lf.txt"},
+        {"handmade-edge-cases.bin", "--lf --no-decoded --mode bus",
+         "handmade-edge-cases.bus-trace-lf.txt"},
+        {"sim-seed1-60s.bin", "", "sim-seed1-60s.default.txt"},
+        {"sim-seed1-60s.bin", "--events burst --no-hex", "sim-seed1-60s.burst-no-hex.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto run =
+            SkerrowLog(std::string(c.options) + " '" + (kData / c.capture).string() + "'");
+        EXPECT_EQ(run.status, 0) << c.expected;
+        EXPECT_EQ(run.out, ReadFile(kData / "golden" / c.expected)) << c.expected;
+    }
+}
+
+TEST(SkerrowLogGolden, StandardInputEqualsTheFile) {
+    const auto path = (kData / "handmade-edge-cases.bin").string();
+    EXPECT_EQ(SkerrowLog("- < '" + path + "'").out,
+              ReadFile(kData / "golden" / "handmade-edge-cases.default.txt"));
+}
+
+TEST(SkerrowLogGolden, RecordingReplaysToTheSameOutput) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("skerrow-record-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto recorded = (dir / "sim.bin").string();
+    const auto replayed = (dir / "copy.bin").string();
+
+    const RunResult live =
+        SkerrowLog("--simulate --seconds 120 --seed 9 --fast --record '" + recorded + "'");
+    ASSERT_EQ(live.status, 0);
+    ASSERT_GT(live.out.size(), 10000u);
+    const RunResult replay = SkerrowLog("--record '" + replayed + "' '" + recorded + "'");
+    EXPECT_EQ(replay.status, 0);
+    EXPECT_EQ(replay.out, live.out);
+    EXPECT_EQ(ReadFile(replayed), ReadFile(recorded));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SkerrowLogGolden, ExitStatusesAndMessages) {
+    EXPECT_EQ(SkerrowLog("--no-such-option x").status, 2);
+    EXPECT_EQ(SkerrowLog("").status, 2);
+    EXPECT_EQ(SkerrowLog("/no/such/capture").status, 1);
+    EXPECT_EQ(SkerrowLog("/dev/null").status, 1);  // a character device, but no serial port
+    EXPECT_EQ(SkerrowLog("--help").status, 0);
+}
+
+}  // namespace
