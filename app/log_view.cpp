@@ -14,6 +14,17 @@
 #include <cmath>
 
 namespace skerrow {
+
+QFont LogFont() {
+    QFont font;
+    font.setFamilies({"Courier", "DejaVu Sans Mono", "Liberation Mono"});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    return font;
+}
+
 namespace {
 
 // Space between the frame and the text, in pixels.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ namespace skerrow {
 // append or a repaint does not grow with the log. Appends only store the text
 // and mark the view stale; the scroll bars and the picture catch up once per
 // turn of the event loop, however many appends came in between.
+// The log's font: Courier, 9.75 points, bold (a fixed-pitch substitute where
+// the system has no Courier).
+QFont LogFont();
+
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:

@@ -31,16 +31,6 @@ QFont ControlFont() {
     return font;
 }
 
-QFont LogFont() {
-    QFont font;
-    font.setFamilies({"Courier", "DejaVu Sans Mono", "Liberation Mono"});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    return font;
-}
-
 }  // namespace
 
 std::string LocalDateTimeText() {

@@ -44,16 +44,6 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kBytesBetweenFlushes = 64 * 1024;
 const std::string kCrLf = "\r\n";
 
-QFont LogFont() {
-    QFont font;
-    font.setFamilies({"Courier", "DejaVu Sans Mono", "Liberation Mono"});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    return font;
-}
-
 // Kilobytes of a field of /proc/self/status ("VmRSS", "VmHWM").
 double StatusKiB(const std::string& field) {
     std::ifstream status("/proc/self/status");
