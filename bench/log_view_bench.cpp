@@ -123,7 +123,7 @@ void ProcessEvents() {
 
 template <typename Widget>
 void Show(Widget& widget) {
-    widget.setFont(LogFont());
+    widget.setFont(skerrow::LogFont());
     widget.resize(1000, 400);
     widget.show();
     QApplication::processEvents();
