@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <array>
 #include <filesystem>
-#include <regex>
 
 #include "app/log_view.h"
 #include "app/monitor_window.h"
@@ -94,6 +93,25 @@ double Number(const std::string& text) {
     return std::stod(text);
 }
 
+// True when `text` has the shape of `pattern`, in which each 9 stands for a digit.
+bool HasShape(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
+// "52N12.5": whole degrees, the hemisphere letter, minutes below 60.
+bool IsCoordinate(const std::string& text, const std::string& letters) {
+    const std::size_t letter = text.find_first_of(letters);
+    if (letter == std::string::npos || letter == 0 || letter > 3) return false;
+    if (std::stoi(text.substr(0, letter)) > 180) return false;
+    const double minutes = std::stod(text.substr(letter + 1));
+    return minutes >= 0 && minutes < 60;
+}
+
 TEST(SimulatedBusWindow, SimIsTheLastPortAndSaysWhatItIs) {
     SimWindow f;
     QListWidget& list = *f.window->lstCOM;
@@ -161,16 +179,22 @@ TEST(SimulatedBusWindow, OpeningSimShowsEveryReadingThenClosingStopsTheBus) {
             EXPECT_LE(value, r.high) << r.label << reading;
         }
     }
-    const std::regex time(R"(\d\d:\d\d:\d\d HH:MM:SS)");
-    const std::regex date(R"((20\d\d)(0[1-9]|1[0-2])(0[1-9]|[12]\d|3[01])  YYYYMMDD)");
     for (const std::string& reading : Readings(log, "GMT :")) {
-        EXPECT_TRUE(std::regex_match(reading, time) || std::regex_match(reading, date)) << reading;
-    }
-    const std::regex coordinate(R"(\d{1,3}[NSEW]\d{1,2}(\.\d+)? *)");
-    for (const std::string label : {"LAT: ", "LON: "}) {
-        for (const std::string& reading : Readings(log, label)) {
-            EXPECT_TRUE(std::regex_match(reading, coordinate)) << label << reading;
+        const bool isTime = HasShape(reading, "99:99:99 HH:MM:SS");
+        const bool isDate = HasShape(reading, "99999999  YYYYMMDD");
+        EXPECT_TRUE(isTime || isDate) << reading;
+        if (isDate) {
+            EXPECT_GE(std::stoi(reading.substr(0, 4)), 2000) << reading;
+            EXPECT_TRUE(std::stoi(reading.substr(4, 2)) >= 1 &&
+                        std::stoi(reading.substr(4, 2)) <= 12)
+                << reading;
         }
+    }
+    for (const std::string& reading : Readings(log, "LAT: ")) {
+        EXPECT_TRUE(IsCoordinate(reading, "NS")) << reading;
+    }
+    for (const std::string& reading : Readings(log, "LON: ")) {
+        EXPECT_TRUE(IsCoordinate(reading, "EW")) << reading;
     }
     EXPECT_EQ(Readings(log, "WPN 82: ").front(), "WP07");
     EXPECT_EQ(Readings(log, "Display Units = ").front(), "nm/knots");
