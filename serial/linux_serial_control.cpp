@@ -9,8 +9,8 @@
 
 namespace skerrow {
 
-LinuxSerialControl::LinuxSerialControl(PathResolver resolvePath)
-    : resolvePath_(std::move(resolvePath)) {}
+LinuxSerialControl::LinuxSerialControl(PathResolver resolvePath, LineResolver builtInLines)
+    : resolvePath_(std::move(resolvePath)), builtInLines_(std::move(builtInLines)) {}
 
 LinuxSerialControl::~LinuxSerialControl() {
     Close();
@@ -33,22 +33,33 @@ void LinuxSerialControl::SetSettings(const std::string& settings) {
         }
     }
     BasicSerialControl::SetSettings(settings);  // rejects a malformed text
-    if (PortOpen()) device_.Configure(LineSettings());
+    if (!PortOpen()) return;
+    device_.Configure(LineSettings());
+    if (line_) line_->DeviceConfigured();
 }
 
 void LinuxSerialControl::Open() {
-    const auto path = resolvePath_ ? resolvePath_(CommPort()) : std::nullopt;
+    BuiltInLine* line = builtInLines_ ? builtInLines_(CommPort()) : nullptr;
+    std::optional<std::string> path;
+    if (line) {
+        path = line->Start();
+    } else if (resolvePath_) {
+        path = resolvePath_(CommPort());
+    }
     if (!path) {
         throw SerialError("No such device: there is no port number " + std::to_string(CommPort()) +
                           ".");
     }
-    device_.Open(*path);
     try {
+        device_.Open(*path);
         device_.Configure(LineSettings());
+        if (line) line->DeviceConfigured();
     } catch (...) {
         device_.Close();
+        if (line) line->Stop();
         throw;
     }
+    line_ = line;
     driver_ = DriverOfDevice(*path);
     if (WantsLowLatency(driver_)) device_.RequestLowLatency();
     // The input was flushed: no mark from before can still be unfinished.
@@ -69,6 +80,8 @@ void LinuxSerialControl::Close() {
         retiredNotifier_ = std::move(notifier_);
     }
     device_.Close();
+    if (line_) line_->Stop();
+    line_ = nullptr;
     driver_.clear();
     waiting_.clear();
     ++generation_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "serial/basic_serial_control.h"
+#include "serial/built_in_line.h"
 #include "serial/comm_events.h"
 #include "serial/marked_stream.h"
 #include "serial/tty_device.h"
@@ -28,8 +29,12 @@ class LinuxSerialControl : public BasicSerialControl {
 public:
     // The device that port number n opens; nullopt when there is no such port.
     using PathResolver = std::function<std::optional<std::string>(std::int16_t)>;
+    // The line that port n is, when the program drives it itself (the
+    // simulated bus); nullptr for a port on a device. The line must outlive
+    // the control.
+    using LineResolver = std::function<BuiltInLine*(std::int16_t)>;
 
-    explicit LinuxSerialControl(PathResolver resolvePath);
+    explicit LinuxSerialControl(PathResolver resolvePath, LineResolver builtInLines = {});
     ~LinuxSerialControl() override;
 
     bool PortOpen() const override { return device_.IsOpen(); }
@@ -60,7 +65,10 @@ private:
     void Deliver(const std::vector<CommEventRecord>& events);
 
     PathResolver resolvePath_;
+    LineResolver builtInLines_;
     TtyDevice device_;
+    // The built-in line behind the open port, if any; stopped with the port.
+    BuiltInLine* line_ = nullptr;
     std::unique_ptr<QSocketNotifier> notifier_;
     // A notifier whose port closed while it was signalling; deleted later.
     std::unique_ptr<QSocketNotifier> retiredNotifier_;

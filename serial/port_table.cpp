@@ -9,20 +9,39 @@ PortTable::PortTable() {
     }
 }
 
+PortTable PortTable::WithSimulatedBus() {
+    PortTable table;
+    table.offersSimulatedBus_ = true;
+    table.SetPresentDevices({});
+    return table;
+}
+
 bool PortTable::SetPresentDevices(std::vector<PortEntry> devices) {
     std::vector<PortEntry> next(entries_.begin(), entries_.begin() + kFixedPortCount);
     next.insert(next.end(), std::make_move_iterator(devices.begin()),
                 std::make_move_iterator(devices.end()));
+    if (offersSimulatedBus_) {
+        next.push_back({kSimulatedBusName, "", kSimulatedBusDescription, true});
+    }
     if (next == entries_) return false;
     entries_ = std::move(next);
     return true;
 }
 
+const PortEntry* PortTable::EntryOf(std::int16_t portNumber) const {
+    if (portNumber < 1 || static_cast<std::size_t>(portNumber) > entries_.size()) return nullptr;
+    return &entries_[static_cast<std::size_t>(portNumber - 1)];
+}
+
 std::optional<std::string> PortTable::PathOf(std::int16_t portNumber) const {
-    if (portNumber < 1 || static_cast<std::size_t>(portNumber) > entries_.size()) {
-        return std::nullopt;
-    }
-    return entries_[static_cast<std::size_t>(portNumber - 1)].path;
+    const PortEntry* entry = EntryOf(portNumber);
+    if (!entry || entry->simulatedBus) return std::nullopt;
+    return entry->path;
+}
+
+bool PortTable::IsSimulatedBus(std::int16_t portNumber) const {
+    const PortEntry* entry = EntryOf(portNumber);
+    return entry && entry->simulatedBus;
 }
 
 std::optional<std::int16_t> PortTable::NumberOf(const std::string& name) const {

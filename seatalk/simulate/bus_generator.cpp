@@ -92,8 +92,9 @@ std::vector<BusDatagram> BusGenerator::NextSecond() {
                                     static_cast<int>(static_cast<unsigned>(date.day()))));
         sent.push_back(EncodeWaypointName82("WP07"));
     }
-    // Now and then: display units and a keystroke from an autopilot remote.
-    if (Every(s, 30, 7)) sent.push_back(EncodeDisplayUnits24(0x00));
+    // Now and then: display units (also when the display starts, so that a
+    // listener learns them at once) and a keystroke from an autopilot remote.
+    if (s == 0 || Every(s, 30, 7)) sent.push_back(EncodeDisplayUnits24(0x00));
     if (Every(s, 20, 11)) sent.push_back({0x86, 0x11, 0x05, 0xFA});
 
     std::vector<BusDatagram> out;

@@ -38,6 +38,32 @@ TEST(PortTable, ComPortsFirstThenPresentDevices) {
     EXPECT_EQ(PortLabel(table, 4), "COM4");
 }
 
+TEST(PortTable, TheSimulatedBusComesLastAsDevicesComeAndGo) {
+    PortTable table = PortTable::WithSimulatedBus();
+    ASSERT_EQ(table.Entries().size(), 4u);
+    EXPECT_EQ(table.Entries()[3].name, "SIM");
+    EXPECT_EQ(table.Entries()[3].description, kSimulatedBusDescription);
+    EXPECT_EQ(table.NumberOf("SIM"), 4);
+    EXPECT_TRUE(table.IsSimulatedBus(4));
+    EXPECT_EQ(table.PathOf(4), std::nullopt);  // its device exists only while open
+    EXPECT_EQ(PortLabel(table, 4), "SIM");
+
+    EXPECT_TRUE(table.SetPresentDevices({{"ttyUSB0", "/dev/ttyUSB0", "usb"}}));
+    EXPECT_EQ(table.NumberOf("ttyUSB0"), 4);
+    EXPECT_EQ(table.PathOf(4), "/dev/ttyUSB0");
+    EXPECT_FALSE(table.IsSimulatedBus(4));
+    EXPECT_EQ(table.NumberOf("SIM"), 5);
+    EXPECT_TRUE(table.IsSimulatedBus(5));
+    EXPECT_EQ(PortLabel(table, 5), "SIM");
+
+    EXPECT_TRUE(table.SetPresentDevices({}));
+    EXPECT_EQ(table.NumberOf("SIM"), 4);
+    EXPECT_FALSE(table.IsSimulatedBus(5));
+    EXPECT_FALSE(table.IsSimulatedBus(0));
+    // The plain table never offers it.
+    EXPECT_EQ(PortTable().NumberOf("SIM"), std::nullopt);
+}
+
 // A made-up /dev, /sys/class/tty and /dev/serial/by-id.
 class DeviceTree : public ::testing::Test {
 protected:

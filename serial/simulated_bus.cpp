@@ -1,0 +1,145 @@
+#include "serial/simulated_bus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "seatalk/simulate/marked_stream_writer.h"
+#include "serial/serial_control.h"
+
+namespace skerrow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A reader that fell this far behind (the window was busy) resumes at the bus's
+// present instead of receiving the missed seconds in one burst.
+constexpr auto kMostLag = std::chrono::seconds(2);
+// Upper bound of one wait for a full line to drain, between looks at the stop
+// request.
+constexpr int kDrainWaitMs = 200;
+
+[[noreturn]] void ThrowStartError(const std::string& what) {
+    throw SerialError("Cannot start the simulated bus: " + what + ": " + std::strerror(errno) +
+                      ".");
+}
+
+Clock::duration BusTime(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+SimulatedBus::SimulatedBus(std::uint64_t seed) : generator_(seed) {}
+
+SimulatedBus::~SimulatedBus() {
+    Stop();
+}
+
+std::string SimulatedBus::Start() {
+    Stop();
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0) ThrowStartError("no pseudo-terminal");
+    char name[128] = {};
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+        ::ptsname_r(master_, name, sizeof name) != 0) {
+        const int error = errno;
+        Stop();
+        errno = error;
+        ThrowStartError("pseudo-terminal refused");
+    }
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_ < 0) {
+        const int error = errno;
+        Stop();
+        errno = error;
+        ThrowStartError("no event descriptor");
+    }
+    return name;
+}
+
+void SimulatedBus::DeviceConfigured() {
+    if (master_ < 0) throw SerialError("The simulated bus is not started.");
+    termios slave{};
+    if (::tcgetattr(master_, &slave) != 0) ThrowStartError("cannot read the line settings");
+    slave.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+    if (::tcsetattr(master_, TCSANOW, &slave) != 0) ThrowStartError("cannot set the line");
+    if (writer_.joinable()) return;
+    stopRequested_ = false;
+    writer_ = std::thread([this] { Run(); });
+}
+
+void SimulatedBus::Stop() {
+    if (writer_.joinable()) {
+        stopRequested_ = true;
+        const std::uint64_t one = 1;
+        // The counter cannot overflow from one write; a failure leaves the
+        // writer to notice the request at its next look, within a wait.
+        [[maybe_unused]] const auto ignored = ::write(wake_, &one, sizeof one);
+        writer_.join();
+    }
+    if (master_ >= 0) ::close(master_);
+    if (wake_ >= 0) ::close(wake_);
+    master_ = -1;
+    wake_ = -1;
+}
+
+void SimulatedBus::Run() {
+    Clock::time_point epoch = Clock::now();
+    std::vector<std::uint8_t> marked;
+    for (std::uint64_t second = 0;; ++second) {
+        const Clock::time_point secondStart = epoch + std::chrono::seconds(second);
+        std::size_t characters = 0;
+        for (const BusDatagram& datagram : generator_.NextSecond()) {
+            characters += datagram.bytes.size();
+            const double onWire = static_cast<double>(characters) * kBusSecondsPerCharacter;
+            if (!SleepUntil(secondStart + BusTime(onWire))) return;
+            marked.clear();
+            AppendMarkedDatagram(marked, datagram.bytes);
+            if (!WriteAll(marked)) return;
+        }
+        const Clock::time_point nextSecond = secondStart + std::chrono::seconds(1);
+        const Clock::time_point now = Clock::now();
+        if (now - nextSecond > kMostLag) epoch += now - nextSecond;
+    }
+}
+
+bool SimulatedBus::SleepUntil(Clock::time_point due) {
+    for (;;) {
+        if (StopRequested()) return false;
+        const auto left = due - Clock::now();
+        if (left <= Clock::duration::zero()) return true;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                               static_cast<long>(ns % 1'000'000'000)};
+        pollfd wake{wake_, POLLIN, 0};
+        ::ppoll(&wake, 1, &timeout, nullptr);
+    }
+}
+
+bool SimulatedBus::WriteAll(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        if (StopRequested()) return false;
+        const ssize_t count = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        // The slave's input is full: the reader is busy. Wait for room, but
+        // never without end.
+        pollfd fds[2] = {{master_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+        ::poll(fds, 2, kDrainWaitMs);
+    }
+    return true;
+}
+
+}  // namespace skerrow

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "seatalk/simulate/bus_generator.h"
+#include "serial/built_in_line.h"
+
+namespace skerrow {
+
+// The seed of the bus offered in the port list: the same boat on every run.
+inline constexpr std::uint64_t kSimulatedBusSeed = 1;
+
+// A simulated SeaTalk bus behind a pseudo-terminal, so that the serial control
+// reads it exactly like an adapter on a real bus. A writer thread feeds the
+// master side with the marked stream a configured port delivers, at bus pace:
+// each datagram is handed over when its last character would have arrived at
+// 4800 baud, 11 bits a character, and each simulated second starts on time.
+// The boat sails on from where it was when the bus is started again.
+class SimulatedBus : public BuiltInLine {
+public:
+    explicit SimulatedBus(std::uint64_t seed = kSimulatedBusSeed);
+    ~SimulatedBus() override;
+    SimulatedBus(const SimulatedBus&) = delete;
+    SimulatedBus& operator=(const SimulatedBus&) = delete;
+
+    // Opens a pseudo-terminal pair; returns the path of its slave side.
+    std::string Start() override;
+    // The slave now has the bus settings. A pseudo-terminal would escape every
+    // FF written to it again (PARMRK), so that flag is cleared through the
+    // master: the slave then reads the marked stream verbatim. The first call
+    // after Start sets the bus talking.
+    void DeviceConfigured() override;
+    // Stops and joins the writer, then closes the pair.
+    void Stop() override;
+
+    bool Talking() const { return writer_.joinable(); }
+
+private:
+    void Run();
+    // False once Stop asks the writer to end.
+    bool SleepUntil(std::chrono::steady_clock::time_point due);
+    bool WriteAll(const std::vector<std::uint8_t>& bytes);
+    bool StopRequested() const { return stopRequested_.load(); }
+
+    BusGenerator generator_;
+    int master_ = -1;
+    // Wakes the writer out of its waits when Stop is called.
+    int wake_ = -1;
+    std::atomic<bool> stopRequested_{false};
+    std::thread writer_;
+};
+
+}  // namespace skerrow
