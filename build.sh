@@ -53,11 +53,13 @@ case "${1:-}" in
         ;;
     fuzz)
         # ./build.sh fuzz [SECONDS]: builds the libFuzzer targets with clang and
-        # runs each for SECONDS (default 60), seeded from tests/data.
+        # runs each for SECONDS (default 60), seeded from tests/data. Exits
+        # non-zero when a target finds a failing input (kept in build-fuzz/).
         install_missing
         seconds=${2:-60}
         CC=clang-14 CXX=clang++-14 build build-fuzz -DSKERROW_FUZZ=ON \
             -DSKERROW_BUILD_TESTS=OFF -DSKERROW_BUILD_BENCH=OFF
+        failed=()
         for target in build-fuzz/fuzz/fuzz_*; do
             [ -x "$target" ] || continue
             name=$(basename "$target")
@@ -67,14 +69,23 @@ case "${1:-}" in
             [ -d "tests/data/fuzz/$name" ] && seeds+=("tests/data/fuzz/$name")
             [ -d tests/data ] && seeds+=(tests/data)
             echo "== $name for ${seconds}s"
-            "$target" -max_total_time="$seconds" -print_final_stats=1 \
-                -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" 2>&1 |
-                grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)|ERROR|SUMMARY' || true
-            if ls "build-fuzz/$name-"* >/dev/null 2>&1; then
-                echo "$name found a failing input: build-fuzz/$name-*" >&2
-                exit 1
+            log=build-fuzz/$name.log
+            started=$SECONDS
+            status=0
+            # Inputs up to 4 KB: long enough for many datagrams, short enough
+            # to keep thousands of runs a second.
+            "$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+                -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 ||
+                status=$?
+            grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)|ERROR|SUMMARY' \
+                "$log" || true
+            echo "$name: exit status $status after $((SECONDS - started))s"
+            if [ "$status" -ne 0 ]; then
+                echo "$name found a failing input: see $log and build-fuzz/$name-*" >&2
+                failed+=("$name")
             fi
         done
+        [ ${#failed[@]} -eq 0 ] || exit 1
         ;;
     *)
         echo "usage: $0 run|test|fuzz [SECONDS]" >&2
