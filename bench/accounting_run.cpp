@@ -214,7 +214,8 @@ public:
         if (current_ && position_ < current_->bytes.size()) {
             Problem("the last datagram was not traced to its end");
         }
-        if (expected_.Next() != nullptr) Problem("datagrams were sent that never reached the trace");
+        if (expected_.Next() != nullptr)
+            Problem("datagrams were sent that never reached the trace");
     }
 
     void Problem(const std::string& text) {
@@ -246,8 +247,8 @@ private:
         ++position_;
         if (position_ == current_->bytes.size() && !current_->cutShort) {
             lineDue_ = true;
-            dueHex_ = HexBytes(current_->bytes,
-                               static_cast<std::int16_t>(current_->bytes.size()), " ");
+            dueHex_ =
+                HexBytes(current_->bytes, static_cast<std::int16_t>(current_->bytes.size()), " ");
         }
     }
 
@@ -352,7 +353,8 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (comm.WakeUpCount() != wakeUps) result.problems.push_back("the idle port kept waking the loop");
+    if (comm.WakeUpCount() != wakeUps)
+        result.problems.push_back("the idle port kept waking the loop");
     comm.SetPortOpen(false);
 
     checker.Finish();
@@ -376,9 +378,9 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
     mismatch("datagrams in != lines out", result.datagramsIn, result.linesOut);
     if (result.peakRssMb > result.logFootprintMb + options.rssAllowanceMb) {
         result.problems.push_back("peak memory " + std::to_string(result.peakRssMb) +
-                                  " MB exceeds the log's " +
-                                  std::to_string(result.logFootprintMb) + " MB by more than " +
-                                  std::to_string(options.rssAllowanceMb) + " MB");
+                                  " MB exceeds the log's " + std::to_string(result.logFootprintMb) +
+                                  " MB by more than " + std::to_string(options.rssAllowanceMb) +
+                                  " MB");
     }
     return result;
 }

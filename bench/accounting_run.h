@@ -30,17 +30,17 @@ struct AccountingOptions {
 };
 
 struct AccountingResult {
-    std::uint64_t bytesSent = 0;       // wire characters put on the bus
-    std::uint64_t bytesIn = 0;         // bytes the control delivered in its events
-    std::uint64_t bytesTraced = 0;     // trace entries in the log
-    std::uint64_t datagramsIn = 0;     // complete datagrams sent
-    std::uint64_t datagramsCut = 0;    // datagrams cut short by a collision
-    std::uint64_t linesOut = 0;        // datagram lines in the log
+    std::uint64_t bytesSent = 0;     // wire characters put on the bus
+    std::uint64_t bytesIn = 0;       // bytes the control delivered in its events
+    std::uint64_t bytesTraced = 0;   // trace entries in the log
+    std::uint64_t datagramsIn = 0;   // complete datagrams sent
+    std::uint64_t datagramsCut = 0;  // datagrams cut short by a collision
+    std::uint64_t linesOut = 0;      // datagram lines in the log
     std::uint64_t logBytes = 0;
     std::uint64_t peakRssMb = 0;
-    std::uint64_t logFootprintMb = 0;  // text plus line index
-    double seconds = 0;                // wall time of the replay
-    std::vector<std::string> problems; // empty when everything adds up
+    std::uint64_t logFootprintMb = 0;   // text plus line index
+    double seconds = 0;                 // wall time of the replay
+    std::vector<std::string> problems;  // empty when everything adds up
 };
 
 // Needs a QCoreApplication.
