@@ -51,6 +51,29 @@ case "${1:-}" in
         build build-asan -DSKERROW_SANITIZE=ON -DSKERROW_BUILD_BENCH=OFF
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
         ;;
+    valgrind)
+        # ./build.sh valgrind: every test program once under valgrind memcheck;
+        # fails on any memory error or definite leak. Takes about a minute.
+        install_missing
+        build build
+        failed=()
+        for test in build/tests/seatalk_tests build/tests/serial_tests \
+            build/tests/app_tests build/tests/tool_tests \
+            "build/bench/skerrow_accounting --seconds 60"; do
+            echo "== valgrind $test"
+            # shellcheck disable=SC2086 # the entry holds the program's arguments
+            QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=1 \
+                --leak-check=full --errors-for-leak-kinds=definite \
+                --show-leak-kinds=definite --suppressions=tests/valgrind.supp \
+                $test >"build/valgrind-$(basename "${test%% *}").log" 2>&1 ||
+                failed+=("$test")
+            tail -n 3 "build/valgrind-$(basename "${test%% *}").log"
+        done
+        if [ ${#failed[@]} -ne 0 ]; then
+            echo "valgrind found errors in: ${failed[*]} (see build/valgrind-*.log)" >&2
+            exit 1
+        fi
+        ;;
     fuzz)
         # ./build.sh fuzz [SECONDS]: builds the libFuzzer targets with clang and
         # runs each for SECONDS (default 60), seeded from tests/data. Exits
@@ -88,7 +111,7 @@ case "${1:-}" in
         [ ${#failed[@]} -eq 0 ] || exit 1
         ;;
     *)
-        echo "usage: $0 run|test|fuzz [SECONDS]" >&2
+        echo "usage: $0 run|test|valgrind|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac
