@@ -100,7 +100,7 @@ case "${1:-}" in
             "$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
                 -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 ||
                 status=$?
-            grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)|ERROR|SUMMARY' \
+            grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+[[:space:]]+DONE)|ERROR|SUMMARY' \
                 "$log" || true
             echo "$name: exit status $status after $((SECONDS - started))s"
             if [ "$status" -ne 0 ]; then
