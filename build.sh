@@ -59,9 +59,11 @@ case "${1:-}" in
         failed=()
         for test in build/tests/seatalk_tests build/tests/serial_tests \
             build/tests/app_tests build/tests/tool_tests \
-            "build/bench/skerrow_accounting --seconds 60"; do
+            "build/bench/skerrow_accounting --seconds 60 --rss-allowance-mb 1024"; do
             echo "== valgrind $test"
-            # shellcheck disable=SC2086 # the entry holds the program's arguments
+            # The entry holds the program's arguments; valgrind's own memory
+            # counts in the accounting run's peak, hence its larger allowance.
+            # shellcheck disable=SC2086
             QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=1 \
                 --leak-check=full --errors-for-leak-kinds=definite \
                 --show-leak-kinds=definite --suppressions=tests/valgrind.supp \
