@@ -51,13 +51,40 @@ case "${1:-}" in
         build build-asan -DSKERROW_SANITIZE=ON -DSKERROW_BUILD_BENCH=OFF
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
         ;;
+    valgrind)
+        # ./build.sh valgrind: every test program once under valgrind memcheck;
+        # fails on any memory error or definite leak. Takes about a minute.
+        install_missing
+        build build
+        failed=()
+        for test in build/tests/seatalk_tests build/tests/serial_tests \
+            build/tests/app_tests build/tests/tool_tests \
+            "build/bench/skerrow_accounting --seconds 60 --rss-allowance-mb 1024"; do
+            echo "== valgrind $test"
+            # The entry holds the program's arguments; valgrind's own memory
+            # counts in the accounting run's peak, hence its larger allowance.
+            # shellcheck disable=SC2086
+            QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=1 \
+                --leak-check=full --errors-for-leak-kinds=definite \
+                --show-leak-kinds=definite --suppressions=tests/valgrind.supp \
+                $test >"build/valgrind-$(basename "${test%% *}").log" 2>&1 ||
+                failed+=("$test")
+            tail -n 3 "build/valgrind-$(basename "${test%% *}").log"
+        done
+        if [ ${#failed[@]} -ne 0 ]; then
+            echo "valgrind found errors in: ${failed[*]} (see build/valgrind-*.log)" >&2
+            exit 1
+        fi
+        ;;
     fuzz)
         # ./build.sh fuzz [SECONDS]: builds the libFuzzer targets with clang and
-        # runs each for SECONDS (default 60), seeded from tests/data.
+        # runs each for SECONDS (default 60), seeded from tests/data. Exits
+        # non-zero when a target finds a failing input (kept in build-fuzz/).
         install_missing
         seconds=${2:-60}
         CC=clang-14 CXX=clang++-14 build build-fuzz -DSKERROW_FUZZ=ON \
             -DSKERROW_BUILD_TESTS=OFF -DSKERROW_BUILD_BENCH=OFF
+        failed=()
         for target in build-fuzz/fuzz/fuzz_*; do
             [ -x "$target" ] || continue
             name=$(basename "$target")
@@ -67,17 +94,26 @@ case "${1:-}" in
             [ -d "tests/data/fuzz/$name" ] && seeds+=("tests/data/fuzz/$name")
             [ -d tests/data ] && seeds+=(tests/data)
             echo "== $name for ${seconds}s"
-            "$target" -max_total_time="$seconds" -print_final_stats=1 \
-                -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" 2>&1 |
-                grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)|ERROR|SUMMARY' || true
-            if ls "build-fuzz/$name-"* >/dev/null 2>&1; then
-                echo "$name found a failing input: build-fuzz/$name-*" >&2
-                exit 1
+            log=build-fuzz/$name.log
+            started=$SECONDS
+            status=0
+            # Inputs up to 4 KB: long enough for many datagrams, short enough
+            # to keep thousands of runs a second.
+            "$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+                -artifact_prefix="build-fuzz/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 ||
+                status=$?
+            grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+[[:space:]]+DONE)|ERROR|SUMMARY' \
+                "$log" || true
+            echo "$name: exit status $status after $((SECONDS - started))s"
+            if [ "$status" -ne 0 ]; then
+                echo "$name found a failing input: see $log and build-fuzz/$name-*" >&2
+                failed+=("$name")
             fi
         done
+        [ ${#failed[@]} -eq 0 ] || exit 1
         ;;
     *)
-        echo "usage: $0 run|test|fuzz [SECONDS]" >&2
+        echo "usage: $0 run|test|valgrind|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

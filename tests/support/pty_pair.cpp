@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -46,6 +47,36 @@ void PtyPair::Write(const std::vector<std::uint8_t>& bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+void PtyPair::WriteInBackground(std::vector<std::uint8_t> bytes) {
+    FinishBackgroundWrite();
+    writerSucceeded_ = false;
+    stopWriter_ = false;
+    // Non-blocking while the writer runs, so that it can give up when the test
+    // stops reading instead of blocking for ever.
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    writer_ = std::thread([this, bytes = std::move(bytes)] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::size_t offset = 0;
+        while (offset < bytes.size()) {
+            if (stopWriter_ || std::chrono::steady_clock::now() > deadline) return;
+            pollfd room{master_, POLLOUT, 0};
+            if (::poll(&room, 1, 20) <= 0) continue;
+            const ssize_t n = ::write(master_, bytes.data() + offset, bytes.size() - offset);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return;
+            offset += static_cast<std::size_t>(n);
+        }
+        writerSucceeded_ = true;
+    });
+}
+
+bool PtyPair::FinishBackgroundWrite() {
+    if (!writer_.joinable()) return writerSucceeded_;
+    writer_.join();
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) & ~O_NONBLOCK);
+    return writerSucceeded_;
+}
+
 bool PtyPair::WaitUntilSlaveHolds(int count) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int waiting = -1;
@@ -62,6 +93,8 @@ bool PtyPair::MasterReadsNothing() const {
 }
 
 void PtyPair::CloseMaster() {
+    stopWriter_ = true;
+    FinishBackgroundWrite();
     if (master_ >= 0) ::close(master_);
     master_ = -1;
 }

@@ -2,8 +2,10 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace skerrow::testing {
@@ -25,6 +27,13 @@ public:
     // discipline would itself escape every FF written here.
     void ClearSlaveParmrk();
     void Write(const std::vector<std::uint8_t>& bytes);
+    // Writes on a thread of its own, for more than the slave's input buffer
+    // holds: the write then blocks until the control has read enough of it,
+    // which needs the test's event loop running.
+    void WriteInBackground(std::vector<std::uint8_t> bytes);
+    // Waits for the background write (at most about 10 s); true when every
+    // byte went out.
+    bool FinishBackgroundWrite();
     // Waits (bounded) until the slave's input holds `count` bytes, so that the
     // control finds a whole write in one read.
     bool WaitUntilSlaveHolds(int count) const;
@@ -38,6 +47,9 @@ private:
     // many bytes wait.
     int probe_ = -1;
     std::string slavePath_;
+    std::thread writer_;
+    std::atomic<bool> stopWriter_ = false;
+    std::atomic<bool> writerSucceeded_ = false;
 };
 
 }  // namespace skerrow::testing

@@ -1,0 +1,183 @@
+// Arbitrary bytes as a marked stream from the port, read in arbitrary chunks,
+// grouped into events both ways and run through the receive path.
+//
+// Input: one byte n (low four bits), then n bytes of chunk sizes (0..63, used
+// in turn), then the stream itself.
+//
+// Invariants: decoding in chunks gives what decoding at once gives; the events
+// carry every decoded byte exactly once and in order; a flagged byte always
+// opens its receive event right after a parity-error event; writing the decoded
+// bytes as a marked stream again decodes to the same bytes (and gives back the
+// stream itself when it was well formed); the receive path traces every byte
+// once and marks exactly the flagged ones as starts.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "seatalk/framing/receive_handler.h"
+#include "seatalk/framing/receive_input.h"
+#include "serial/comm_events.h"
+#include "serial/marked_stream.h"
+
+namespace {
+
+using skerrow::CommEventRecord;
+using skerrow::EventGrouping;
+using skerrow::ReceivedByte;
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::vector<std::uint8_t> Encode(const std::vector<ReceivedByte>& bytes) {
+    std::vector<std::uint8_t> stream;
+    for (const ReceivedByte& b : bytes) {
+        if (b.parityError) {
+            stream.insert(stream.end(), {0xFF, 0x00, b.value});
+        } else if (b.value == 0xFF) {
+            stream.insert(stream.end(), {0xFF, 0xFF});
+        } else {
+            stream.push_back(b.value);
+        }
+    }
+    return stream;
+}
+
+// True when every FF starts a complete mark: FF FF, or FF 00 and a byte.
+bool WellFormed(std::span<const std::uint8_t> stream) {
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        if (stream[i] != 0xFF) continue;
+        if (i + 1 >= stream.size()) return false;
+        if (stream[i + 1] == 0xFF) {
+            ++i;
+        } else if (stream[i + 1] == 0x00 && i + 2 < stream.size()) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckEvents(const std::vector<ReceivedByte>& decoded, EventGrouping grouping,
+                 const std::vector<CommEventRecord>& events) {
+    std::size_t next = 0;  // index into decoded
+    bool afterParity = false;
+    bool afterReceive = false;
+    for (const CommEventRecord& event : events) {
+        if (event.kind == skerrow::kCommEventParityError) {
+            Require(event.bytes.empty() && !afterParity);
+            afterParity = true;
+            afterReceive = false;
+            continue;
+        }
+        Require(event.kind == skerrow::kCommEventReceive && !event.bytes.empty());
+        if (grouping == EventGrouping::Byte) Require(event.bytes.size() == 1);
+        // Two burst receive events in a row would mean a run was cut for nothing.
+        if (grouping == EventGrouping::Burst) Require(!afterReceive);
+        for (std::size_t i = 0; i < event.bytes.size(); ++i, ++next) {
+            Require(next < decoded.size());
+            Require(event.bytes[i] == decoded[next].value);
+            Require(decoded[next].parityError == (i == 0 && afterParity));
+        }
+        afterParity = false;
+        afterReceive = true;
+    }
+    Require(!afterParity && next == decoded.size());
+}
+
+class EventInput : public skerrow::CommInput {
+public:
+    std::int16_t CommEvent() const override { return event; }
+    std::vector<std::uint8_t> Input() override {
+        if (waiting.empty()) return {};
+        const std::uint8_t value = waiting.front();
+        waiting.pop_front();
+        return {value};
+    }
+    // Clamped as the serial control does: a burst may hold more bytes than
+    // the count can say.
+    std::int16_t InBufferCount() const override {
+        return static_cast<std::int16_t>(std::min<std::size_t>(waiting.size(), 32767));
+    }
+    std::int16_t event = 0;
+    std::deque<std::uint8_t> waiting;
+};
+
+// Simulation mode, everything shown: every byte gets one trace entry of two
+// hex digits and a marker, "f" exactly for the flagged ones.
+void CheckTrace(const std::vector<ReceivedByte>& decoded,
+                const std::vector<CommEventRecord>& events) {
+    skerrow::ReceiveHandler handler;
+    EventInput input;
+    std::string trace;
+    for (const CommEventRecord& event : events) {
+        input.event = event.kind;
+        input.waiting.assign(event.bytes.begin(), event.bytes.end());
+        const auto addText = [&](const std::string& text, const std::string& prefix) {
+            if (prefix.empty()) trace += text;
+        };
+        // As the serial control delivers: bytes left over come in a further event.
+        std::size_t before = 0;
+        do {
+            before = input.waiting.size();
+            handler.OnComm(input, skerrow::kModeSimulation, skerrow::LogOptions{}, addText);
+        } while (!input.waiting.empty() && input.waiting.size() < before);
+        Require(input.waiting.empty());
+    }
+    Require(trace.size() == decoded.size() * 3);
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        static const char kHex[] = "0123456789ABCDEF";
+        Require(trace[3 * i] == kHex[decoded[i].value >> 4]);
+        Require(trace[3 * i + 1] == kHex[decoded[i].value & 0x0F]);
+        Require((trace[3 * i + 2] == 'f') == decoded[i].parityError);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::size_t sizeCount = data[0] & 0x0F;
+    if (size < 1 + sizeCount) return 0;
+    const std::span<const std::uint8_t> sizes(data + 1, sizeCount);
+    const std::span<const std::uint8_t> stream(data + 1 + sizeCount, size - 1 - sizeCount);
+
+    const std::vector<ReceivedByte> whole = skerrow::DecodeMarkedStream(stream);
+
+    skerrow::MarkedStreamDecoder decoder;
+    std::vector<ReceivedByte> chunked;
+    std::size_t pos = 0;
+    for (std::size_t turn = 0; pos < stream.size(); ++turn) {
+        const std::size_t wanted = sizes.empty() ? stream.size() : sizes[turn % sizes.size()] % 64;
+        const std::size_t n = std::min(wanted, stream.size() - pos);
+        decoder.Feed(stream.subspan(pos, n), chunked);
+        pos += n;
+        if (turn > stream.size() + 1 && n == 0) {  // only empty chunks: take the rest
+            decoder.Feed(stream.subspan(pos), chunked);
+            pos = stream.size();
+        }
+    }
+    const bool endsInsideMark = decoder.InsideMark();
+    decoder.Finish(chunked);
+    Require(chunked == whole);
+    Require(!decoder.InsideMark());
+
+    const bool wellFormed = WellFormed(stream);
+    if (wellFormed) Require(!endsInsideMark);
+    const std::vector<std::uint8_t> again = Encode(whole);
+    Require(skerrow::DecodeMarkedStream(again) == whole);
+    if (wellFormed) Require(std::equal(again.begin(), again.end(), stream.begin(), stream.end()));
+
+    for (const EventGrouping grouping : {EventGrouping::Byte, EventGrouping::Burst}) {
+        const auto events = skerrow::GroupIntoEvents(whole, grouping);
+        CheckEvents(whole, grouping, events);
+        CheckTrace(whole, events);
+    }
+    return 0;
+}
