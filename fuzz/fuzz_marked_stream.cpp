@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "seatalk/framing/receive_input.h"
 #include "serial/comm_events.h"
 #include "serial/marked_stream.h"
+#include "serial/replay_input.h"
 
 namespace {
 
@@ -91,44 +91,25 @@ void CheckEvents(const std::vector<ReceivedByte>& decoded, EventGrouping groupin
     Require(!afterParity && next == decoded.size());
 }
 
-class EventInput : public skerrow::CommInput {
-public:
-    std::int16_t CommEvent() const override { return event; }
-    std::vector<std::uint8_t> Input() override {
-        if (waiting.empty()) return {};
-        const std::uint8_t value = waiting.front();
-        waiting.pop_front();
-        return {value};
-    }
-    // Clamped as the serial control does: a burst may hold more bytes than
-    // the count can say.
-    std::int16_t InBufferCount() const override {
-        return static_cast<std::int16_t>(std::min<std::size_t>(waiting.size(), 32767));
-    }
-    std::int16_t event = 0;
-    std::deque<std::uint8_t> waiting;
-};
-
 // Simulation mode, everything shown: every byte gets one trace entry of two
 // hex digits and a marker, "f" exactly for the flagged ones.
 void CheckTrace(const std::vector<ReceivedByte>& decoded,
                 const std::vector<CommEventRecord>& events) {
     skerrow::ReceiveHandler handler;
-    EventInput input;
+    skerrow::ReplayInput input;
     std::string trace;
     for (const CommEventRecord& event : events) {
-        input.event = event.kind;
-        input.waiting.assign(event.bytes.begin(), event.bytes.end());
+        input.Load(event);
         const auto addText = [&](const std::string& text, const std::string& prefix) {
             if (prefix.empty()) trace += text;
         };
         // As the serial control delivers: bytes left over come in a further event.
         std::size_t before = 0;
         do {
-            before = input.waiting.size();
+            before = input.Remaining();
             handler.OnComm(input, skerrow::kModeSimulation, skerrow::LogOptions{}, addText);
-        } while (!input.waiting.empty() && input.waiting.size() < before);
-        Require(input.waiting.empty());
+        } while (input.Remaining() != 0 && input.Remaining() < before);
+        Require(input.Remaining() == 0);
     }
     Require(trace.size() == decoded.size() * 3);
     for (std::size_t i = 0; i < decoded.size(); ++i) {

@@ -8,7 +8,7 @@
 #include "serial/comm_events.h"
 #include "serial/marked_stream.h"
 #include "tools/skerrow_log/log_output.h"
-#include "tools/skerrow_log/replay_input.h"
+#include "serial/replay_input.h"
 
 namespace skerrow {
 

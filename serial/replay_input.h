@@ -20,10 +20,13 @@ public:
         if (next_ >= event_.bytes.size()) return {};
         return {event_.bytes[next_++]};
     }
+    // Clamped as the serial control clamps it: a burst may hold more bytes
+    // than the count can say.
     std::int16_t InBufferCount() const override {
-        const std::size_t left = event_.bytes.size() - next_;
+        const std::size_t left = Remaining();
         return static_cast<std::int16_t>(left > 32767 ? 32767 : left);
     }
+    std::size_t Remaining() const { return event_.bytes.size() - next_; }
 
 private:
     CommEventRecord event_;
