@@ -1,0 +1,139 @@
+// skerrow-log on a serial device: a pseudo-terminal stands in for the adapter.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// skerrow-log --lf on the pty's slave, its standard output and error on pipes.
+class RunningMonitor {
+public:
+    explicit RunningMonitor(const std::string& device) {
+        int out[2];
+        int err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            execl(SKERROW_LOG_BINARY, "skerrow-log", "--lf", device.c_str(), nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~RunningMonitor() {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+
+    // Reads standard output until it holds `text` or two seconds pass.
+    bool OutputReaches(const std::string& text) {
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (output.find(text) == std::string::npos && Clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buffer[4096];
+                const auto n = read(out_, buffer, sizeof buffer);
+                if (n <= 0) break;
+                output.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return output.find(text) != std::string::npos;
+    }
+
+    // Waits (at most five seconds) for the exit status; -1 when it did not end.
+    int ExitStatus() {
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (status_ < 0 && Clock::now() < deadline) {
+            int raw = 0;
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            } else {
+                usleep(10000);
+            }
+        }
+        if (status_ >= 0) {
+            char buffer[4096];
+            for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) {
+                errors.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return status_;
+    }
+
+    pid_t Pid() const { return pid_; }
+    std::string output;
+    std::string errors;
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    int status_ = -1;
+};
+
+// Waits until the monitor has set the line to 4800 baud.
+bool Configured(const skerrow::testing::PtyPair& pty) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        const termios settings = pty.SlaveSettings();
+        if (cfgetispeed(&settings) == B4800 && (settings.c_cflag & CMSPAR)) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+const std::vector<std::uint8_t> kSpeedDatagram{0xFF, 0x00, 0x20, 0x01, 0x41, 0x00};
+const std::string kSpeedLine = "20 01 41 00                   m:WS  20: 6.5 knots\n";
+
+TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
+    skerrow::testing::PtyPair pty;
+    RunningMonitor monitor(pty.SlavePath());
+    ASSERT_TRUE(Configured(pty));
+    pty.ClearSlaveParmrk();
+    pty.Write(kSpeedDatagram);
+    ASSERT_TRUE(monitor.OutputReaches(kSpeedLine)) << monitor.output;
+    EXPECT_EQ(monitor.output.substr(0, 12), "20f01x41x00x");
+
+    kill(monitor.Pid(), SIGINT);
+    EXPECT_EQ(monitor.ExitStatus(), 0);
+    EXPECT_TRUE(monitor.errors.empty()) << monitor.errors;
+    // The port was released: another program can take it now.
+    const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+}
+
+TEST(SkerrowLogDevice, LostDeviceEndsWithAMessageAndStatusOne) {
+    skerrow::testing::PtyPair pty;
+    RunningMonitor monitor(pty.SlavePath());
+    ASSERT_TRUE(Configured(pty));
+    pty.ClearSlaveParmrk();
+    pty.Write(kSpeedDatagram);
+    ASSERT_TRUE(monitor.OutputReaches(kSpeedLine));
+    pty.CloseMaster();
+    EXPECT_EQ(monitor.ExitStatus(), 1);
+    EXPECT_NE(monitor.errors.find("lost " + pty.SlavePath()), std::string::npos) << monitor.errors;
+}
+
+}  // namespace
