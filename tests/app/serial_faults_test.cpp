@@ -27,23 +27,16 @@
 namespace skerrow {
 namespace {
 
+using testing::DatagramLine;
+using testing::EndsWith;
+using testing::kNow;
 using testing::kPrompt;
 using testing::ProcessEventsFor;
 using testing::ProcessEventsUntil;
 using testing::PtyPair;
 using testing::RecordingMessageBoxes;
 
-const std::string kNow = "15.12.26 04:30:00";
 const std::string kOpened = "\r\nOpened Skerrow COM1 " + kNow + "\r\n";
-
-std::string DatagramLine(const std::string& hex) {
-    return PadToWidth(hex, 30) + "m:";
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // COM1 is whichever pseudo-terminal is plugged in at the moment.
 class FaultWindow {

@@ -25,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::DatagramLine;
+using testing::EndsWith;
+using testing::kNow;
 using testing::kPrompt;
 using testing::ProcessEventsFor;
 using testing::ProcessEventsUntil;
@@ -33,17 +36,7 @@ using testing::RecordingMessageBoxes;
 using testing::ShownBox;
 using testing::WindowFixture;
 
-const std::string kNow = "15.12.26 04:30:00";
 const std::string kMissing = "/nonexistent/skerrow-tty";
-
-std::string DatagramLine(const std::string& hex) {
-    return PadToWidth(hex, 30) + "m:";
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // COM1 is a pseudo-terminal, COM2 a missing device, COM3 a regular file; the
 // entries after them open what the window's port table says.

@@ -6,12 +6,25 @@
 
 #include "app/log_view.h"
 #include "app/main_window.h"
+#include "seatalk/framing/hex_text.h"
 #include "tests/support/fake_serial_control.h"
 #include "tests/support/recording_message_boxes.h"
 
 namespace skerrow::testing {
 
 inline const std::string kPrompt = "Select SeaTalk Mode and Com Port, then click Open button";
+// The fixed date and time that test windows put in their status lines.
+inline const std::string kNow = "15.12.26 04:30:00";
+
+// A datagram line with an empty reading: the hex column padded to 30, then "m:".
+inline std::string DatagramLine(const std::string& hex) {
+    return PadToWidth(hex, 30) + "m:";
+}
+
+inline bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // A started window on a scripted serial control, with recorded message boxes
 // and a fixed clock for status lines.
@@ -21,7 +34,7 @@ public:
         auto fake = std::make_unique<FakeSerialControl>();
         comm = fake.get();
         window = std::make_unique<MainWindow>(std::move(fake), boxes, TextLocale{});
-        window->SetDateTimeSource([] { return std::string("15.12.26 04:30:00"); });
+        window->SetDateTimeSource([] { return kNow; });
         window->Load(15360, 11520);
     }
 
