@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/pty_pair.h"
@@ -20,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 // skerrow-log --lf on the pty's slave, its standard output and error on pipes.
 class RunningMonitor {
 public:
-    explicit RunningMonitor(const std::string& device) {
+    explicit RunningMonitor(const std::string& device, const std::string& record = "") {
         int out[2];
         int err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return;
@@ -28,7 +31,12 @@ public:
         if (pid_ == 0) {
             dup2(out[1], 1);
             dup2(err[1], 2);
-            execl(SKERROW_LOG_BINARY, "skerrow-log", "--lf", device.c_str(), nullptr);
+            if (record.empty()) {
+                execl(SKERROW_LOG_BINARY, "skerrow-log", "--lf", device.c_str(), nullptr);
+            } else {
+                execl(SKERROW_LOG_BINARY, "skerrow-log", "--lf", "--record", record.c_str(),
+                      device.c_str(), nullptr);
+            }
             _exit(127);
         }
         close(out[1]);
@@ -107,7 +115,8 @@ const std::string kSpeedLine = "20 01 41 00                   m:WS  20: 6.5 knot
 
 TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
     skerrow::testing::PtyPair pty;
-    RunningMonitor monitor(pty.SlavePath());
+    const std::string record = "/tmp/skerrow-device-record-" + std::to_string(getpid());
+    RunningMonitor monitor(pty.SlavePath(), record);
     ASSERT_TRUE(Configured(pty));
     pty.ClearSlaveParmrk();
     pty.Write(kSpeedDatagram);
@@ -117,6 +126,12 @@ TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
     kill(monitor.Pid(), SIGINT);
     EXPECT_EQ(monitor.ExitStatus(), 0);
     EXPECT_TRUE(monitor.errors.empty()) << monitor.errors;
+    // The recording holds the line exactly as read.
+    std::ifstream recorded(record, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(recorded),
+                                          std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, kSpeedDatagram);
+    std::remove(record.c_str());
     // The port was released: another program can take it now.
     const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
