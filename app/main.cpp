@@ -2,7 +2,7 @@
 
 #include "app/monitor_window.h"
 #include "app/qt_message_boxes.h"
-#include "app/system_locale.h"
+#include "locale/system_locale.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

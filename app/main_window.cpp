@@ -14,7 +14,6 @@
 #include "app/check_value.h"
 #include "app/log_view.h"
 #include "app/twips.h"
-#include "seatalk/framing/receive_input.h"
 #include "serial/adapter_notes.h"
 
 namespace skerrow {
@@ -41,25 +40,24 @@ std::string LocalDateTimeText() {
         .toStdString();
 }
 
-MainWindow::MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes, TextLocale locale,
+MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, TextLocale locale,
                        QWidget* parent)
     : QWidget(parent),
-      MSComm1(std::move(comm)),
+      MSComm1(std::move(port)),
+      receive_(logText_, std::move(locale), EventGrouping::PerRead),
       boxes_(boxes),
       dateTimeText_(LocalDateTimeText),
       ports_(std::make_shared<PortTable>()) {
-    receive.decodeContext.locale = std::move(locale);
     BuildControls();
-    MSComm1->SetOnComm([this] { MSComm1_OnComm(); });
+    MSComm1->SetOnData([this](std::span<const std::uint8_t> chunk) { MSComm1_OnComm(chunk); });
     MSComm1->SetOnDeviceLost([this](const std::string& reason) { MSComm1_OnDeviceLost(reason); });
 }
 
 MainWindow::~MainWindow() {
-    // The control may still raise events while it releases the port.
-    if (MSComm1) {
-        MSComm1->SetOnComm(nullptr);
-        MSComm1->SetOnDeviceLost(nullptr);
-    }
+    // The port may still report while it releases the device.
+    MSComm1->SetOnData(nullptr);
+    MSComm1->SetOnDeviceLost(nullptr);
+    MSComm1->Close();
 }
 
 void MainWindow::BuildControls() {
@@ -203,7 +201,7 @@ void MainWindow::SetPortScanner(std::shared_ptr<PortTable> ports, PortScanner sc
 void MainWindow::RescanPorts() {
     WatchDeviceDirectories();
     // The port numbers must not move under an open port.
-    if (!scanPorts_ || MSComm1->PortOpen()) return;
+    if (!scanPorts_ || MSComm1->IsOpen()) return;
     if (ports_->SetPresentDevices(scanPorts_())) ShowPortEntries();
 }
 
@@ -236,15 +234,17 @@ void MainWindow::ShowPortEntries() {
 }
 
 void MainWindow::Command1_Click() {
-    if (MSComm1->PortOpen()) {
-        MSComm1->SetPortOpen(false);
+    if (MSComm1->IsOpen()) {
+        MSComm1->Close();
         AddText("Closed Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
         AddText("", kCrLf);
         Command1->setText("Open");
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
-        if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig,
+        if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
                             boxes_)) {
+            // The input was flushed: no mark from before can still be unfinished.
+            receive_.ForgetUnfinishedMark();
             AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
             const std::string note = AdapterParityNote(MSComm1->DriverName());
             if (!note.empty()) AddText(note, kCrLf);
@@ -252,7 +252,7 @@ void MainWindow::Command1_Click() {
             Command1->setText("Close");
         }
     }
-    lstCOM->setEnabled(!MSComm1->PortOpen());
+    lstCOM->setEnabled(!MSComm1->IsOpen());
     RescanPorts();
 }
 
@@ -260,15 +260,18 @@ void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
     AddText("Lost Skerrow " + SelectedPortText() + " " + dateTimeText_() + " : " + reason, kCrLf);
     AddText("", kCrLf);
     Command1->setText("Open");
-    lstCOM->setEnabled(!MSComm1->PortOpen());
+    lstCOM->setEnabled(!MSComm1->IsOpen());
     RescanPorts();
 }
 
-void MainWindow::MSComm1_OnComm() {
-    const LogOptions options{CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)};
-    receive.OnComm(
-        *MSComm1, SeaTalkInputMode, options,
-        [this](const std::string& text, const std::string& prefix) { AddText(text, prefix); });
+void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
+    receive_.SetMode(SeaTalkInputMode);
+    receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
+    receive_.Feed(chunk);
+    std::string& text = logText_.Text();
+    if (text.empty()) return;
+    AddText(text, "");
+    text.clear();
 }
 
 }  // namespace skerrow

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "seatalk/framing/receive_handler.h"
+#include "seatalk/framing/log_text_writer.h"
+#include "seatalk/framing/receive_pipeline.h"
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"
-#include "serial/serial_control.h"
+#include "serial/serial_port.h"
 
 class QFileSystemWatcher;
 class QGroupBox;
@@ -25,7 +26,8 @@ namespace skerrow {
 class LogView;
 
 // The monitor's one window: input mode, port list, Open/Close, display options
-// and the log. It owns the serial control and all receive state for the run.
+// and the log. It owns the serial port and the receive pipeline for the run:
+// the port pushes what it reads into the pipeline, whose pieces become log text.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +35,7 @@ public:
     using PortScanner = std::function<std::vector<PortEntry>()>;
 
     // `boxes` must outlive the window.
-    MainWindow(std::unique_ptr<SerialControl> comm, MessageBoxes& boxes, TextLocale locale,
+    MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, TextLocale locale,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -68,35 +70,37 @@ public:
     QCheckBox* chkMsg = nullptr;
     QCheckBox* chkData = nullptr;
     LogView* txtSeaTalk = nullptr;
-    std::unique_ptr<SerialControl> MSComm1;
 
     // Window state for the run.
     std::int16_t SeaTalkInputMode = 0;
     std::int16_t SavedDatagramOption = 0;
 
-    // The receive path with its trace, event count, assembler and decoder
-    // state; created once and never reset.
-    ReceiveHandler receive;
-    PortConfigState portConfig;
+    // The receive pipeline, created once and never reset.
+    const ReceivePipeline& Receive() const { return receive_; }
+    bool PortIsOpen() const { return MSComm1->IsOpen(); }
 
     // Event handlers.
     void Option1_Click();
     void Option2_Click();
     void chkMsg_Click();
     void Command1_Click();
-    void MSComm1_OnComm();
-    void MSComm1_OnDeviceLost(const std::string& reason);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void MSComm1_OnComm(std::span<const std::uint8_t> chunk);
+    void MSComm1_OnDeviceLost(const std::string& reason);
     void BuildControls();
     void PlaceLogBox();
     std::string SelectedPortText() const;
     void ShowPortEntries();
     void WatchDeviceDirectories();
 
+    std::unique_ptr<SerialPort> MSComm1;
+    PortConfigState portConfig_;
+    LogTextWriter logText_;
+    ReceivePipeline receive_;
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;
     std::shared_ptr<PortTable> ports_;

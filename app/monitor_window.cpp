@@ -1,7 +1,7 @@
 #include "app/monitor_window.h"
 
 #include "serial/device_scan.h"
-#include "serial/system_serial_control.h"
+#include "serial/system_serial_port.h"
 
 namespace skerrow {
 
@@ -9,7 +9,7 @@ std::unique_ptr<MainWindow> MakeMonitorWindow(MessageBoxes& boxes, TextLocale lo
     // One port list for the window and the control: port n is the list's n-th entry.
     auto ports = std::make_shared<PortTable>(PortTable::WithSimulatedBus());
     auto window =
-        std::make_unique<MainWindow>(MakeSystemSerialControl(ports), boxes, std::move(locale));
+        std::make_unique<MainWindow>(MakeSystemSerialPort(ports), boxes, std::move(locale));
     const DeviceDirectories dirs;
     window->SetPortScanner(ports, [dirs] { return ScanSerialDevices(dirs); },
                            {dirs.dev, "/dev/serial", dirs.serialById});

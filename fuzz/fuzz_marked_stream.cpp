@@ -21,7 +21,7 @@
 #include "seatalk/framing/receive_handler.h"
 #include "seatalk/framing/receive_input.h"
 #include "serial/comm_events.h"
-#include "serial/marked_stream.h"
+#include "seatalk/framing/marked_stream.h"
 #include "serial/replay_input.h"
 
 namespace {

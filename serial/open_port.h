@@ -4,24 +4,23 @@
 #include <string>
 
 #include "serial/message_boxes.h"
-#include "serial/serial_control.h"
+#include "serial/serial_port.h"
 
 namespace skerrow {
 
-inline constexpr const char* kBusSettings = "4800,S,8,1";
+// The bus's line settings: 4800 baud, space parity, 8 data bits, 1 stop bit.
+SerialSettings BusSettings();
 
 // Lives for the whole run: the warning about other software is shown once.
 struct PortConfigState {
     bool PortWarningShown = false;
 };
 
-// Configures the control for SeaTalk reception and opens port `portNumber`.
+// Opens port `portNumber` for SeaTalk reception, closing it first when open.
 // The first call of a run shows a warning first. A failure is shown in an error
-// box whose second line names the port as `portLabel` (for "COM" and a number
-// pass "COM" + number) and is reported only as false.
-bool OpenSeaTalkPort(std::int16_t portNumber, SerialControl& comm, PortConfigState& state,
-                     MessageBoxes& boxes);
-bool OpenSeaTalkPort(std::int16_t portNumber, const std::string& portLabel, SerialControl& comm,
+// box whose second line names the port as `portLabel` with the settings, and
+// is reported only as false.
+bool OpenSeaTalkPort(std::int16_t portNumber, const std::string& portLabel, SerialPort& port,
                      PortConfigState& state, MessageBoxes& boxes);
 
 }  // namespace skerrow

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "seatalk/simulate/marked_stream_writer.h"
-#include "serial/serial_control.h"
+#include "serial/serial_error.h"
 
 namespace skerrow {
 namespace {

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "serial/serial_control.h"
+#include "serial/serial_error.h"
 #include "serial/termios_settings.h"
 
 namespace skerrow {
@@ -123,7 +123,7 @@ void TtyDevice::Configure(const SerialSettings& settings) {
 bool TtyDevice::RequestLowLatency() {
     serial_struct serial{};
     if (::ioctl(fd_, TIOCGSERIAL, &serial) != 0) return false;
-    serial.flags |= ASYNC_LOW_LATENCY;
+    serial.flags = static_cast<int>(static_cast<unsigned>(serial.flags) | ASYNC_LOW_LATENCY);
     return ::ioctl(fd_, TIOCSSERIAL, &serial) == 0;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "seatalk/decode/decode_context.h"
-#include "seatalk/framing/datagram_bytes.h"
+#include "seatalk/decode/datagram_bytes.h"
 
 namespace skerrow {
 

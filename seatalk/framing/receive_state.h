@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "seatalk/framing/datagram_bytes.h"
+#include "seatalk/decode/datagram_bytes.h"
 
 namespace skerrow {
 

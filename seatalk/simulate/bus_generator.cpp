@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "seatalk/decode/encoders.h"
+#include "seatalk/simulate/encoders.h"
 #include "seatalk/simulate/marked_stream_writer.h"
 
 namespace skerrow {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "serial/comm_events.h"
-#include "serial/marked_stream.h"
+#include "seatalk/framing/marked_stream.h"
 #include "tests/app/window_fixture.h"
 #include "tools/skerrow_log/stream_replay.h"
 

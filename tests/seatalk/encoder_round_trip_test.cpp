@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "seatalk/decode/decode_datagram.h"
-#include "seatalk/decode/encoders.h"
+#include "seatalk/simulate/encoders.h"
 
 namespace skerrow {
 namespace {

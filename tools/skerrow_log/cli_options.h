@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "seatalk/framing/receive_handler.h"
-#include "serial/comm_events.h"  // EventGrouping: how events are formed from a marked stream
+#include "seatalk/framing/event_framer.h"
+#include "seatalk/framing/log_pieces.h"
 
 namespace skerrow {
 

@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
-#include "app/system_locale.h"
-#include "serial/linux_serial_control.h"
+#include "locale/system_locale.h"
+#include "seatalk/framing/log_text_writer.h"
+#include "seatalk/framing/receive_pipeline.h"
+#include "serial/linux_serial_port.h"
 #include "serial/open_port.h"
-#include "tools/skerrow_log/log_output.h"
+#include "tools/skerrow_log/text_output.h"
 
 namespace skerrow {
 namespace {
@@ -23,56 +27,41 @@ void OnTerminatingSignal(int signal) {
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// Errors go to standard error instead of message boxes.
-class StandardErrorBoxes : public MessageBoxes {
-public:
-    explicit StandardErrorBoxes(std::ostream& err) : err_(err) {}
-    void Show(const std::string& text, const std::string&) override {
-        std::string shown = text;
-        for (std::size_t pos; (pos = shown.find("\r\n")) != std::string::npos;) {
-            shown.replace(pos, 2, "\n");
-        }
-        err_ << "skerrow-log: error opening port: " << shown << "\n";
-    }
-
-private:
-    std::ostream& err_;
-};
-
 }  // namespace
 
-int MonitorDevice(const CliOptions& options, std::ostream& out, std::ostream& err,
-                  std::ostream* record) {
+int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* record) {
     const std::string path = options.source;
-    LinuxSerialControl comm([path](std::int16_t port) -> std::optional<std::string> {
-        if (port == 1) return path;
+    LinuxSerialPort port([path](std::int16_t number) -> std::optional<std::string> {
+        if (number == 1) return path;
         return std::nullopt;
     });
-    StandardErrorBoxes boxes(err);
-    PortConfigState portState{.PortWarningShown = true};  // no warning box on the command line
-    if (!OpenSeaTalkPort(1, path, comm, portState, boxes)) return 1;
+    if (const auto error = port.Open({1, BusSettings()})) {
+        err << "skerrow-log: cannot open " << path << ": " << error->description << "\n";
+        return 1;
+    }
 
-    ReceiveHandler handler;
-    handler.decodeContext.locale = SystemTextLocale();
-    LogOutput output(out, options.lineFeedOnly);
+    LogTextWriter writer(options.lineFeedOnly);
+    ReceivePipeline pipeline(writer, SystemTextLocale(), EventGrouping::PerRead);
+    pipeline.SetMode(options.mode);
+    pipeline.SetLogOptions(options.log);
+    TextOutput output(STDOUT_FILENO);
     int exitCode = 0;
 
-    if (record) {
-        comm.SetRawInputTap([record](std::span<const std::uint8_t> chunk) {
+    port.SetOnData([&](std::span<const std::uint8_t> chunk) {
+        if (record) {
             record->write(reinterpret_cast<const char*>(chunk.data()),
                           static_cast<std::streamsize>(chunk.size()));
             record->flush();
-        });
-    }
-    comm.SetOnComm([&] {
-        handler.OnComm(comm, options.mode, options.log,
-                       [&output](const std::string& text, const std::string& prefix) {
-                           output.AddText(text, prefix);
-                       });
-        output.Flush();
+        }
+        pipeline.Feed(chunk);
+        if (!output.Write(writer.Text())) {
+            err << "skerrow-log: cannot write the log to standard output: "
+                << std::strerror(errno) << "\n";
+            exitCode = 1;
+            QCoreApplication::exit(1);
+        }
     });
-    comm.SetOnDeviceLost([&](const std::string& reason) {
-        output.Flush();
+    port.SetOnDeviceLost([&](const std::string& reason) {
         err << "\nskerrow-log: lost " << path << ": " << reason << "\n";
         exitCode = 1;
         QCoreApplication::exit(1);
@@ -100,8 +89,7 @@ int MonitorDevice(const CliOptions& options, std::ostream& out, std::ostream& er
 
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
-    comm.SetPortOpen(false);
-    output.Flush();
+    port.Close();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     return exitCode;

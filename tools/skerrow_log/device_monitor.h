@@ -7,10 +7,9 @@
 namespace skerrow {
 
 // Opens the serial device as the window opens a port and writes the log of
-// what it receives until SIGINT or SIGTERM (exit 0) or until the device is
-// lost or cannot be opened (exit 1, with the reason on `err`). Needs a
-// QCoreApplication.
-int MonitorDevice(const CliOptions& options, std::ostream& out, std::ostream& err,
-                  std::ostream* record);
+// what it receives to standard output until SIGINT or SIGTERM (exit 0) or
+// until the device is lost or cannot be opened (exit 1, with the reason on
+// `err`). Needs a QCoreApplication.
+int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* record);
 
 }  // namespace skerrow

@@ -1,6 +1,8 @@
 // skerrow-log: the monitor without a window. Writes exactly what the window
 // would append to its log for the same input.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <array>
@@ -12,12 +14,14 @@
 #include <memory>
 #include <thread>
 
-#include "app/system_locale.h"
+#include "locale/system_locale.h"
+#include "seatalk/framing/log_text_writer.h"
+#include "seatalk/framing/receive_pipeline.h"
 #include "seatalk/simulate/bus_generator.h"
 #include "seatalk/simulate/marked_stream_writer.h"
 #include "tools/skerrow_log/cli_options.h"
 #include "tools/skerrow_log/device_monitor.h"
-#include "tools/skerrow_log/stream_replay.h"
+#include "tools/skerrow_log/text_output.h"
 
 namespace {
 
@@ -26,40 +30,56 @@ bool IsCharacterDevice(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
-int ReplayStream(std::istream& in, const skerrow::CliOptions& options, std::ostream* record) {
-    skerrow::ReceiveHandler handler;
-    handler.decodeContext.locale = skerrow::SystemTextLocale();
-    skerrow::LogOutput output(std::cout, options.lineFeedOnly);
-    skerrow::StreamReplay replay(options.events, options.mode, options.log, handler, output);
+int OutputFailed() {
+    std::cerr << "skerrow-log: cannot write the log to standard output: " << std::strerror(errno)
+              << "\n";
+    return 1;
+}
 
-    std::array<char, 4096> buffer{};
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        const auto got = static_cast<std::size_t>(in.gcount());
+// The log of a recorded marked stream, read with read(2) so that a live stream
+// through a pipe shows each datagram as soon as it arrives.
+int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
+    skerrow::LogTextWriter writer(options.lineFeedOnly);
+    skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
+    pipeline.SetMode(options.mode);
+    pipeline.SetLogOptions(options.log);
+    skerrow::TextOutput output(STDOUT_FILENO);
+
+    std::array<std::uint8_t, 65536> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            std::cerr << "skerrow-log: cannot read " << options.source << ": "
+                      << std::strerror(errno) << "\n";
+            return 1;
+        }
         if (got == 0) break;
-        if (record) record->write(buffer.data(), static_cast<std::streamsize>(got));
-        replay.Feed({reinterpret_cast<const std::uint8_t*>(buffer.data()), got});
-        output.Flush();
+        const std::span<const std::uint8_t> chunk(buffer.data(), static_cast<std::size_t>(got));
+        if (record) {
+            record->write(reinterpret_cast<const char*>(chunk.data()),
+                          static_cast<std::streamsize>(chunk.size()));
+        }
+        pipeline.Feed(chunk);
+        if (!output.Write(writer.Text())) return OutputFailed();
     }
-    if (in.bad()) {
-        std::cerr << "skerrow-log: cannot read " << options.source << "\n";
-        return 1;
-    }
-    replay.Finish();
-    output.Flush();
+    pipeline.Finish();
+    if (!output.Write(writer.Text())) return OutputFailed();
     return 0;
 }
 
 // The built-in simulated bus as the source: at bus pace, one datagram after the
 // other from the start of each second, or as fast as possible.
 int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
-    skerrow::ReceiveHandler handler;
-    handler.decodeContext.locale = skerrow::SystemTextLocale();
-    skerrow::LogOutput output(std::cout, options.lineFeedOnly);
-    skerrow::StreamReplay replay(options.events, options.mode, options.log, handler, output);
+    skerrow::LogTextWriter writer(options.lineFeedOnly);
+    skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
+    pipeline.SetMode(options.mode);
+    pipeline.SetLogOptions(options.log);
+    skerrow::TextOutput output(STDOUT_FILENO);
     skerrow::BusGenerator generator(options.seed);
 
     const auto start = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> marked;
     for (std::uint64_t second = 0; !options.seconds || second < *options.seconds; ++second) {
         std::size_t characters = 0;
         for (const auto& datagram : generator.NextSecond()) {
@@ -71,19 +91,19 @@ int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
                     start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(sent));
             }
             characters += datagram.bytes.size();
-            std::vector<std::uint8_t> marked;
+            marked.clear();
             skerrow::AppendMarkedDatagram(marked, datagram.bytes);
             if (record) {
                 record->write(reinterpret_cast<const char*>(marked.data()),
                               static_cast<std::streamsize>(marked.size()));
             }
-            replay.Feed(marked);
-            if (!options.fast) output.Flush();
+            pipeline.Feed(marked);
+            if (!options.fast && !output.Write(writer.Text())) return OutputFailed();
         }
-        if (output.Failed()) return 1;  // standard output closed
+        if (!output.Write(writer.Text())) return OutputFailed();
     }
-    replay.Finish();
-    output.Flush();
+    pipeline.Finish();
+    if (!output.Write(writer.Text())) return OutputFailed();
     return 0;
 }
 
@@ -112,19 +132,18 @@ int main(int argc, char** argv) {
     }
 
     if (options.simulate) return Simulate(options, record.get());
-    if (options.source == "-") {
-        std::ios::sync_with_stdio(false);
-        return ReplayStream(std::cin, options, record.get());
-    }
+    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get());
     if (IsCharacterDevice(options.source)) {
         QCoreApplication app(argc, argv);
-        return skerrow::MonitorDevice(options, std::cout, std::cerr, record.get());
+        return skerrow::MonitorDevice(options, std::cerr, record.get());
     }
-    std::ifstream file(options.source, std::ios::binary);
-    if (!file) {
+    const int fd = ::open(options.source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         std::cerr << "skerrow-log: cannot open " << options.source << ": " << std::strerror(errno)
                   << "\n";
         return 1;
     }
-    return ReplayStream(file, options, record.get());
+    const int status = ReplayFd(fd, options, record.get());
+    ::close(fd);
+    return status;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "seatalk/framing/datagram_bytes.h"
+#include "seatalk/decode/datagram_bytes.h"
 
 namespace skerrow {
 

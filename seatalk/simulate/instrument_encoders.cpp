@@ -1,7 +1,7 @@
 // Encoders for the instrument datagrams; the byte layouts are described above
 // each decoder in this folder.
-#include "seatalk/decode/encode_bytes.h"
-#include "seatalk/decode/encoders.h"
+#include "seatalk/simulate/encode_bytes.h"
+#include "seatalk/simulate/encoders.h"
 
 namespace skerrow {
 

@@ -1,4 +1,4 @@
-#include "app/system_locale.h"
+#include "locale/system_locale.h"
 
 #include <QLocale>
 #include <QRegularExpression>

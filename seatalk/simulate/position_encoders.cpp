@@ -2,8 +2,8 @@
 // described above each decoder in this folder.
 #include <cmath>
 
-#include "seatalk/decode/encode_bytes.h"
-#include "seatalk/decode/encoders.h"
+#include "seatalk/simulate/encode_bytes.h"
+#include "seatalk/simulate/encoders.h"
 
 namespace skerrow {
 

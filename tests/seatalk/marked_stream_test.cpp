@@ -1,4 +1,4 @@
-#include "serial/marked_stream.h"
+#include "seatalk/framing/marked_stream.h"
 
 #include <gtest/gtest.h>
 

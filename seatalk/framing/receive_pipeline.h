@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "seatalk/decode/decode_context.h"
+#include "seatalk/framing/bus_event.h"
+#include "seatalk/framing/datagram_assembler.h"
+#include "seatalk/framing/event_framer.h"
+#include "seatalk/framing/log_pieces.h"
+#include "seatalk/framing/marked_stream.h"
+
+namespace skerrow {
+
+// The whole receive path from what read() returns to the pieces of the log:
+// marked-stream decoding, cutting into events, datagram assembly, decoding and
+// the display rules. The window, skerrow-log, the benchmarks and the fuzz
+// targets all build it this way. Its state lives for the whole run: closing a
+// port or changing the mode keeps a datagram in progress.
+class ReceivePipeline : private EventFramer::Handler {
+public:
+    ReceivePipeline(PieceSink& sink, TextLocale locale,
+                    EventGrouping grouping = EventGrouping::PerRead);
+
+    // The input mode and display options apply from the next event on.
+    void SetMode(std::int16_t mode) { mode_ = mode; }
+    void SetLogOptions(const LogOptions& options) { options_ = options; }
+
+    // One chunk of the marked stream, as one read() returned it.
+    void Feed(std::span<const std::uint8_t> chunk);
+    // The end of the stream: an unfinished mark counts as plain bytes.
+    void Finish();
+    // A freshly opened port: a mark left unfinished by the last one is dropped.
+    void ForgetUnfinishedMark() { marks_.Reset(); }
+
+    // One event formed elsewhere.
+    void Deliver(const BusEvent& event) { OnBusEvent(event); }
+
+    // Events whose trace reached the log since the last forced break or datagram line.
+    std::int16_t TraceEventCount() const { return traceEventCount_; }
+    const ReceiveState& AssemblerState() const { return assembler_.State(); }
+
+private:
+    void OnBusEvent(const BusEvent& event) override;
+    void Complete(const DatagramBytes& buffer, std::size_t length);
+    void ApplyDisplayRules();
+
+    PieceSink& sink_;
+    DecodeContext decodeContext_;
+    MarkedStreamDecoder marks_;
+    EventFramer framer_;
+    DatagramAssembler assembler_;
+    std::int16_t mode_ = kModeSimulation;
+    LogOptions options_;
+
+    std::int16_t traceEventCount_ = 0;
+    // Reused for every event: the trace, and the last datagram completed.
+    std::vector<ReceivedByte> received_;
+    std::string trace_;
+    std::array<std::uint8_t, 18> lineBytes_{};
+    std::size_t lineLength_ = 0;
+    std::string hexColumn_;
+    std::string reading_;
+    bool lineReady_ = false;
+};
+
+}  // namespace skerrow

@@ -1,0 +1,91 @@
+#include "serial/linux_serial_port.h"
+
+#include <QSocketNotifier>
+
+#include "serial/adapter_notes.h"
+#include "serial/device_scan.h"
+#include "serial/serial_error.h"
+#include "serial/termios_settings.h"
+
+namespace skerrow {
+
+LinuxSerialPort::LinuxSerialPort(PathResolver resolvePath, LineResolver builtInLines)
+    : resolvePath_(std::move(resolvePath)), builtInLines_(std::move(builtInLines)) {}
+
+LinuxSerialPort::~LinuxSerialPort() {
+    Close();
+}
+
+std::optional<PortError> LinuxSerialPort::Open(const PortRequest& request) {
+    Close();
+    try {
+        OpenOrThrow(request);
+    } catch (const SerialError& error) {
+        return PortError{error.what()};
+    }
+    return std::nullopt;
+}
+
+void LinuxSerialPort::OpenOrThrow(const PortRequest& request) {
+    if (request.number < 1) {
+        throw SerialError("Invalid port number " + std::to_string(request.number) + ".");
+    }
+    termios scratch{};
+    if (const auto problem = ApplySettingsToTermios(request.settings, scratch)) {
+        throw SerialError(*problem);
+    }
+    BuiltInLine* line = builtInLines_ ? builtInLines_(request.number) : nullptr;
+    std::optional<std::string> path;
+    if (line) {
+        path = line->Start();
+    } else if (resolvePath_) {
+        path = resolvePath_(request.number);
+    }
+    if (!path) {
+        throw SerialError("No such device: there is no port number " +
+                          std::to_string(request.number) + ".");
+    }
+    try {
+        device_.Open(*path);
+        device_.Configure(request.settings);
+        if (line) line->DeviceConfigured();
+    } catch (...) {
+        device_.Close();
+        if (line) line->Stop();
+        throw;
+    }
+    line_ = line;
+    driver_ = DriverOfDevice(*path);
+    if (WantsLowLatency(driver_)) device_.RequestLowLatency();
+    retiredNotifier_.reset();
+    notifier_ = std::make_unique<QSocketNotifier>(device_.Fd(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { OnReadable(); });
+}
+
+void LinuxSerialPort::Close() {
+    if (notifier_) {
+        // Stop watching before the fd goes: a hung-up fd still watched would
+        // wake the loop without end. The object may be signalling right now,
+        // so it is deleted at the next opening or with the port.
+        notifier_->setEnabled(false);
+        retiredNotifier_ = std::move(notifier_);
+    }
+    device_.Close();
+    if (line_) line_->Stop();
+    line_ = nullptr;
+    driver_.clear();
+}
+
+void LinuxSerialPort::OnReadable() {
+    ++wakeUps_;
+    const ReadOutcome outcome = device_.ReadAvailable();
+    // What was read before the device went away still counts.
+    if (!outcome.bytes.empty()) DeliverData(outcome.bytes);
+    if (outcome.lostReason && IsOpen()) {
+        Close();
+        ReportDeviceLost(*outcome.lostReason);
+    }
+}
+
+}  // namespace skerrow

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "serial/built_in_line.h"
+#include "serial/serial_port.h"
+#include "serial/tty_device.h"
+
+class QSocketNotifier;
+
+namespace skerrow {
+
+// A serial port on a Linux tty device. Whenever the device is readable (a
+// QSocketNotifier on the owner's thread) it drains it and hands what it read
+// to the data handler. It only listens: it never writes to the device.
+class LinuxSerialPort : public SerialPort {
+public:
+    // The device that port number n opens; nullopt when there is no such port.
+    using PathResolver = std::function<std::optional<std::string>(std::int16_t)>;
+    // The line that port n is, when the program drives it itself (the
+    // simulated bus); nullptr for a port on a device. The line must outlive
+    // the port.
+    using LineResolver = std::function<BuiltInLine*(std::int16_t)>;
+
+    explicit LinuxSerialPort(PathResolver resolvePath, LineResolver builtInLines = {});
+    ~LinuxSerialPort() override;
+
+    std::optional<PortError> Open(const PortRequest& request) override;
+    void Close() override;
+    bool IsOpen() const override { return device_.IsOpen(); }
+    std::string DriverName() const override { return driver_; }
+
+    // The device of the open port; empty while closed.
+    std::string DevicePath() const { return device_.IsOpen() ? device_.Path() : std::string(); }
+    // How often the device woke the port up since it was created.
+    std::size_t WakeUpCount() const { return wakeUps_; }
+
+private:
+    void OpenOrThrow(const PortRequest& request);
+    void OnReadable();
+
+    PathResolver resolvePath_;
+    LineResolver builtInLines_;
+    TtyDevice device_;
+    // The built-in line behind the open port, if any; stopped with the port.
+    BuiltInLine* line_ = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    // A notifier whose port closed while it was signalling; deleted later.
+    std::unique_ptr<QSocketNotifier> retiredNotifier_;
+    std::string driver_;
+    std::size_t wakeUps_ = 0;
+};
+
+}  // namespace skerrow
