@@ -77,7 +77,7 @@ public:
 
     // The receive pipeline, created once and never reset.
     const ReceivePipeline& Receive() const { return receive_; }
-    bool PortIsOpen() const { return MSComm1->IsOpen(); }
+    const SerialPort& Port() const { return *MSComm1; }
 
     // Event handlers.
     void Option1_Click();

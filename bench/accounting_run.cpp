@@ -21,11 +21,13 @@
 
 #include "app/log_buffer.h"
 #include "seatalk/framing/hex_text.h"
-#include "seatalk/framing/receive_handler.h"
-#include "seatalk/framing/receive_input.h"
+#include "seatalk/framing/log_text_writer.h"
+#include "seatalk/framing/marked_stream.h"
+#include "seatalk/framing/receive_pipeline.h"
 #include "seatalk/simulate/bus_generator.h"
 #include "seatalk/simulate/marked_stream_writer.h"
-#include "serial/linux_serial_control.h"
+#include "serial/linux_serial_port.h"
+#include "serial/open_port.h"
 
 namespace skerrow {
 namespace {
@@ -154,23 +156,6 @@ private:
     std::thread thread_;
 };
 
-// Counts the bytes the control hands out during its events.
-class CountingInput : public CommInput {
-public:
-    explicit CountingInput(CommInput& inner) : inner_(inner) {}
-    std::int16_t CommEvent() const override { return inner_.CommEvent(); }
-    std::vector<std::uint8_t> Input() override {
-        std::vector<std::uint8_t> bytes = inner_.Input();
-        delivered += bytes.size();
-        return bytes;
-    }
-    std::int16_t InBufferCount() const override { return inner_.InBufferCount(); }
-    std::uint64_t delivered = 0;
-
-private:
-    CommInput& inner_;
-};
-
 // Reads what the receive path writes to the log and holds it against the bus
 // as it was sent: every trace entry must be the next byte sent, marked as a
 // start exactly when it opens a datagram, and every complete datagram must be
@@ -279,33 +264,57 @@ std::uint64_t PeakRssMb() {
 AccountingResult RunAccounting(const AccountingOptions& options) {
     AccountingResult result;
     PseudoTerminal pty;
-    LinuxSerialControl comm([&pty](std::int16_t) { return pty.SlavePath(); });
-    CountingInput counted(comm);
+    LinuxSerialPort comm([&pty](std::int16_t) { return pty.SlavePath(); });
     LogBuffer log;
-    ReceiveHandler handler;
     LogChecker checker(options, result);
 
-    const ReceiveHandler::AddTextFn addText = [&](const std::string& text,
-                                                  const std::string& prefix) {
-        log.append(prefix);
-        log.append(text);
-        if (prefix.empty()) {
-            checker.Trace(text);
-        } else if (!text.empty()) {
-            checker.Line(text);
+    // The log's text, and each piece held against the bus as it was sent.
+    class CheckedLog : public PieceSink {
+    public:
+        CheckedLog(LogBuffer& log, LogChecker& checker) : log_(log), checker_(checker) {}
+        void OnTrace(std::string_view entries) override {
+            text_.OnTrace(entries);
+            checker_.Trace(std::string(entries));
+            Flush();
         }
-    };
-    comm.SetOnComm([&] { handler.OnComm(counted, kModeSimulation, LogOptions{}, addText); });
+        void OnLineBreak() override {
+            text_.OnLineBreak();
+            Flush();
+        }
+        void OnDatagramLine(const DatagramLine& line) override {
+            text_.OnDatagramLine(line);
+            checker_.Line(std::string(line.hexColumn) + "m:" + std::string(line.reading));
+            Flush();
+        }
+
+    private:
+        void Flush() {
+            log_.append(text_.Text());
+            text_.Text().clear();
+        }
+        LogBuffer& log_;
+        LogChecker& checker_;
+        LogTextWriter text_;
+    } sink(log, checker);
+    ReceivePipeline pipeline(sink, TextLocale{}, EventGrouping::PerRead);
+
     std::optional<std::string> lost;
     comm.SetOnDeviceLost([&](const std::string& reason) { lost = reason; });
 
+    // Counts the bytes the port delivers, independently of the pipeline.
     std::uint64_t rawRead = 0;
-    comm.SetRawInputTap([&](std::span<const std::uint8_t> chunk) { rawRead += chunk.size(); });
-    try {
-        comm.SetSettings("4800,S,8,1");
-        comm.SetPortOpen(true);
-    } catch (const std::exception& error) {
-        result.problems.push_back(std::string("cannot open the pseudo-terminal: ") + error.what());
+    std::uint64_t bytesIn = 0;
+    MarkedStreamDecoder marks;
+    std::vector<ReceivedByte> decoded;
+    comm.SetOnData([&](std::span<const std::uint8_t> chunk) {
+        rawRead += chunk.size();
+        decoded.clear();
+        marks.Feed(chunk, decoded);
+        bytesIn += decoded.size();
+        pipeline.Feed(chunk);
+    });
+    if (const auto error = comm.Open({1, BusSettings()})) {
+        result.problems.push_back("cannot open the pseudo-terminal: " + error->description);
         return result;
     }
     if (!pty.ClearSlaveParmrk()) {
@@ -355,11 +364,11 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
     while (idle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (comm.WakeUpCount() != wakeUps)
         result.problems.push_back("the idle port kept waking the loop");
-    comm.SetPortOpen(false);
+    comm.Close();
 
     checker.Finish();
     result.bytesSent = writer.wireCharacters;
-    result.bytesIn = counted.delivered;
+    result.bytesIn = bytesIn;
     result.datagramsIn = writer.completeDatagrams;
     result.datagramsCut = writer.cutDatagrams;
     result.logBytes = log.size();

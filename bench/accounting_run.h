@@ -8,8 +8,8 @@
 // characters a second) until the wire has carried as many characters as the
 // simulated time allows. A writer thread puts them, as the marked stream a port
 // delivers, on the master of a pseudo-terminal as fast as the line takes them;
-// the LinuxSerialControl reads the slave on the event loop and raises its
-// events; the ReceiveHandler (simulation mode, every check box checked) writes
+// the LinuxSerialPort reads the slave on the event loop and raises its
+// events; the receive pipeline (simulation mode, every check box checked) writes
 // into a LogBuffer. A second generator with the same seed tells what must come
 // out, so every traced byte and every datagram line is checked against what was
 // sent, without keeping the stream in memory.

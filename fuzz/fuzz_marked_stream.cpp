@@ -1,5 +1,5 @@
 // Arbitrary bytes as a marked stream from the port, read in arbitrary chunks,
-// grouped into events both ways and run through the receive path.
+// grouped into events every way and run through the receive pipeline.
 //
 // Input: one byte n (low four bits), then n bytes of chunk sizes (0..63, used
 // in turn), then the stream itself.
@@ -8,8 +8,8 @@
 // carry every decoded byte exactly once and in order; a flagged byte always
 // opens its receive event right after a parity-error event; writing the decoded
 // bytes as a marked stream again decodes to the same bytes (and gives back the
-// stream itself when it was well formed); the receive path traces every byte
-// once and marks exactly the flagged ones as starts.
+// stream itself when it was well formed); the pipeline traces every byte once
+// and marks exactly the flagged ones as starts, however the stream is chunked.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "seatalk/framing/receive_handler.h"
-#include "seatalk/framing/receive_input.h"
-#include "serial/comm_events.h"
+#include "seatalk/framing/event_framer.h"
 #include "seatalk/framing/marked_stream.h"
-#include "serial/replay_input.h"
+#include "seatalk/framing/receive_pipeline.h"
 
 namespace {
 
-using skerrow::CommEventRecord;
+using skerrow::BusEventKind;
 using skerrow::EventGrouping;
 using skerrow::ReceivedByte;
 
@@ -64,19 +62,35 @@ bool WellFormed(std::span<const std::uint8_t> stream) {
     return true;
 }
 
-void CheckEvents(const std::vector<ReceivedByte>& decoded, EventGrouping grouping,
-                 const std::vector<CommEventRecord>& events) {
+struct Event {
+    BusEventKind kind;
+    std::vector<std::uint8_t> bytes;
+};
+
+class EventLog : public skerrow::EventFramer::Handler {
+public:
+    void OnBusEvent(const skerrow::BusEvent& event) override {
+        events.push_back({event.kind, {event.bytes.begin(), event.bytes.end()}});
+    }
+    std::vector<Event> events;
+};
+
+void CheckEvents(const std::vector<ReceivedByte>& decoded, EventGrouping grouping) {
+    EventLog log;
+    skerrow::EventFramer framer(grouping);
+    framer.Push(decoded, log);
+    framer.Finish(log);
     std::size_t next = 0;  // index into decoded
     bool afterParity = false;
     bool afterReceive = false;
-    for (const CommEventRecord& event : events) {
-        if (event.kind == skerrow::kCommEventParityError) {
+    for (const Event& event : log.events) {
+        if (event.kind == BusEventKind::ParityError) {
             Require(event.bytes.empty() && !afterParity);
             afterParity = true;
             afterReceive = false;
             continue;
         }
-        Require(event.kind == skerrow::kCommEventReceive && !event.bytes.empty());
+        Require(!event.bytes.empty());
         if (grouping == EventGrouping::Byte) Require(event.bytes.size() == 1);
         // Two burst receive events in a row would mean a run was cut for nothing.
         if (grouping == EventGrouping::Burst) Require(!afterReceive);
@@ -91,26 +105,32 @@ void CheckEvents(const std::vector<ReceivedByte>& decoded, EventGrouping groupin
     Require(!afterParity && next == decoded.size());
 }
 
+// Collects the trace alone.
+class TraceSink : public skerrow::PieceSink {
+public:
+    void OnTrace(std::string_view entries) override { trace += entries; }
+    void OnLineBreak() override {}
+    void OnDatagramLine(const skerrow::DatagramLine&) override {}
+    std::string trace;
+};
+
 // Simulation mode, everything shown: every byte gets one trace entry of two
 // hex digits and a marker, "f" exactly for the flagged ones.
-void CheckTrace(const std::vector<ReceivedByte>& decoded,
-                const std::vector<CommEventRecord>& events) {
-    skerrow::ReceiveHandler handler;
-    skerrow::ReplayInput input;
-    std::string trace;
-    for (const CommEventRecord& event : events) {
-        input.Load(event);
-        const auto addText = [&](const std::string& text, const std::string& prefix) {
-            if (prefix.empty()) trace += text;
-        };
-        // As the serial control delivers: bytes left over come in a further event.
-        std::size_t before = 0;
-        do {
-            before = input.Remaining();
-            handler.OnComm(input, skerrow::kModeSimulation, skerrow::LogOptions{}, addText);
-        } while (input.Remaining() != 0 && input.Remaining() < before);
-        Require(input.Remaining() == 0);
+void CheckTrace(const std::vector<ReceivedByte>& decoded, std::span<const std::uint8_t> stream,
+                std::span<const std::uint8_t> sizes, EventGrouping grouping) {
+    TraceSink sink;
+    skerrow::ReceivePipeline pipeline(sink, skerrow::TextLocale{}, grouping);
+    std::size_t pos = 0;
+    for (std::size_t turn = 0; pos < stream.size(); ++turn) {
+        const std::size_t wanted = sizes.empty()
+                                       ? stream.size()
+                                       : std::max<std::size_t>(1, sizes[turn % sizes.size()] % 64);
+        const std::size_t n = std::min(wanted, stream.size() - pos);
+        pipeline.Feed(stream.subspan(pos, n));
+        pos += n;
     }
+    pipeline.Finish();
+    const std::string& trace = sink.trace;
     Require(trace.size() == decoded.size() * 3);
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         static const char kHex[] = "0123456789ABCDEF";
@@ -155,10 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(skerrow::DecodeMarkedStream(again) == whole);
     if (wellFormed) Require(std::equal(again.begin(), again.end(), stream.begin(), stream.end()));
 
-    for (const EventGrouping grouping : {EventGrouping::Byte, EventGrouping::Burst}) {
-        const auto events = skerrow::GroupIntoEvents(whole, grouping);
-        CheckEvents(whole, grouping, events);
-        CheckTrace(whole, events);
+    for (const EventGrouping grouping :
+         {EventGrouping::Byte, EventGrouping::Burst, EventGrouping::PerRead}) {
+        CheckEvents(whole, grouping);
+        CheckTrace(whole, stream, sizes, grouping);
     }
     return 0;
 }

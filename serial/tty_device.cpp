@@ -106,13 +106,17 @@ void TtyDevice::Configure(const SerialSettings& settings) {
     if (const auto problem = ApplySettingsToTermios(settings, requested)) {
         throw SerialError(*problem);
     }
-    if (::tcsetattr(fd_, TCSANOW, &requested) != 0) {
-        throw SerialError("Cannot set " + path_ + " to " + settings.ToText() + ": " +
-                          ErrorText(errno) + ".");
-    }
+    const bool set = ::tcsetattr(fd_, TCSANOW, &requested) == 0;
+    const int setError = errno;
     termios applied{};
     if (::tcgetattr(fd_, &applied) != 0) {
         throw SerialError("Cannot read the settings of " + path_ + ": " + ErrorText(errno) + ".");
+    }
+    // glibc reports EINVAL for a pseudo-terminal that already holds these
+    // settings; the read-back below decides.
+    if (!set && !(setError == EINVAL && IsPseudoTerminal())) {
+        throw SerialError("Cannot set " + path_ + " to " + settings.ToText() + ": " +
+                          ErrorText(setError) + ".");
     }
     if (const auto problem = CheckAppliedTermios(requested, applied, IsPseudoTerminal())) {
         throw SerialError(*problem);

@@ -111,7 +111,8 @@ TEST(LogBuffer, IndexesLinesAcrossIndexPages) {
     LogBuffer buffer(1000);
     std::string text;
     for (int i = 0; i < 10000; ++i) {
-        const std::string line = "line " + std::to_string(i) + std::string(i % 5, '.');
+        const std::string line =
+            "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 5), '.');
         buffer.append(line);
         buffer.append("\r\n");
         text += line + "\r\n";

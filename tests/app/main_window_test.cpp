@@ -104,7 +104,7 @@ TEST(ReceiveLog, AllBoxesChecked) {
     f.Datagram({0x57, 0x00, 0x11});
     f.Bytes({0x42});
     EXPECT_EQ(f.Added(), "57f00 11 \r\n" + kUnknownLine + "\r\n42 ");
-    EXPECT_EQ(f.window->receive.TraceEventCount, 1);
+    EXPECT_EQ(f.window->Receive().TraceEventCount(), 1);
 }
 
 TEST(ReceiveLog, ReadingsReachTheLog) {
@@ -122,8 +122,7 @@ TEST(ReceiveLog, HexTraceClearedShowsDatagramLinesOnly) {
     f.Datagram({0x57, 0x00, 0x11});
     f.Datagram({0x57, 0x00, 0x11});
     EXPECT_EQ(f.Added(), "\r\n" + kUnknownLine + "\r\n" + kUnknownLine);
-    EXPECT_EQ(f.window->receive.TraceEventCount, 0);
-    EXPECT_TRUE(f.window->receive.InputTrace.empty());
+    EXPECT_EQ(f.window->Receive().TraceEventCount(), 0);
 }
 
 TEST(ReceiveLog, DecodedInfoClearedShowsTraceOnly) {
@@ -156,17 +155,7 @@ TEST(ReceiveLog, LineBreakAfterSixteenCountedEvents) {
     std::string expected;
     for (int i = 0; i < 16; ++i) expected += "05 ";
     EXPECT_EQ(f.Added(), expected + "\r\n05 ");
-    EXPECT_EQ(f.window->receive.TraceEventCount, 1);
-}
-
-TEST(ReceiveLog, ParityEventAppendsEmptyTraceButCounts) {
-    WindowFixture f;
-    f.Bytes(std::vector<std::uint8_t>(15, 0x05));
-    f.comm->DeliverParityError();
-    std::string expected;
-    for (int i = 0; i < 15; ++i) expected += "05 ";
-    EXPECT_EQ(f.Added(), expected + "\r\n");
-    EXPECT_EQ(f.window->receive.TraceEventCount, 0);
+    EXPECT_EQ(f.window->Receive().TraceEventCount(), 1);
 }
 
 TEST(ReceiveLog, ForcedBreakComesBeforeTheDatagramLine) {
@@ -183,7 +172,7 @@ TEST(ReceiveLog, HexTraceClearedKeepsTheCount) {
     f.Bytes(std::vector<std::uint8_t>(10, 0x05));
     f.window->chkInp->click();
     f.Bytes(std::vector<std::uint8_t>(10, 0x05));
-    EXPECT_EQ(f.window->receive.TraceEventCount, 10);
+    EXPECT_EQ(f.window->Receive().TraceEventCount(), 10);
     EXPECT_EQ(f.Added().find("\r\n"), std::string::npos);
 }
 
@@ -246,13 +235,13 @@ TEST(OpenClose, OpenThenCloseWritesStatusLines) {
     MainWindow& w = *f.window;
     w.Command1->click();
     ASSERT_EQ(f.boxes.shown.size(), 1u);  // the one-time warning
-    EXPECT_TRUE(f.comm->PortOpen());
+    EXPECT_TRUE(f.comm->IsOpen());
     EXPECT_EQ(w.Command1->text(), "Close");
     EXPECT_FALSE(w.lstCOM->isEnabled());
     EXPECT_EQ(f.Added(), "\r\nOpened Skerrow COM1 15.12.26 04:30:00\r\n");
 
     w.Command1->click();
-    EXPECT_FALSE(f.comm->PortOpen());
+    EXPECT_FALSE(f.comm->IsOpen());
     EXPECT_EQ(w.Command1->text(), "Open");
     EXPECT_TRUE(w.lstCOM->isEnabled());
     EXPECT_EQ(f.Added(),
@@ -265,13 +254,14 @@ TEST(OpenClose, ThirdEntryOpensPortThree) {
     WindowFixture f;
     f.window->lstCOM->setCurrentRow(2);
     f.window->Command1->click();
-    EXPECT_EQ(f.comm->CommPort(), 3);
+    ASSERT_EQ(f.comm->requests.size(), 1u);
+    EXPECT_EQ(f.comm->requests[0].number, 3);
     EXPECT_EQ(f.Added(), "\r\nOpened Skerrow COM3 15.12.26 04:30:00\r\n");
 }
 
 TEST(OpenClose, FailedOpeningChangesNeitherLogNorCaption) {
     WindowFixture f;
-    f.comm->FailOn("PortOpen", "The port is in use.");
+    f.comm->FailNextOpen("The port is in use.");
     f.window->Command1->click();
     EXPECT_EQ(f.Log(), kPrompt);
     EXPECT_EQ(f.window->Command1->text(), "Open");

@@ -18,7 +18,7 @@
 #include "seatalk/framing/hex_text.h"
 #include "seatalk/simulate/bus_generator.h"
 #include "seatalk/simulate/marked_stream_writer.h"
-#include "serial/linux_serial_control.h"
+#include "serial/linux_serial_port.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/pty_pair.h"
@@ -42,7 +42,7 @@ const std::string kOpened = "\r\nOpened Skerrow COM1 " + kNow + "\r\n";
 class FaultWindow {
 public:
     FaultWindow() : pty(std::make_unique<PtyPair>()) {
-        auto control = std::make_unique<LinuxSerialControl>(
+        auto control = std::make_unique<LinuxSerialPort>(
             [this](std::int16_t) -> std::optional<std::string> { return pty->SlavePath(); });
         comm = control.get();
         window = std::make_unique<MainWindow>(std::move(control), boxes, TextLocale{});
@@ -55,7 +55,7 @@ public:
     // Clicks Open and lets the marked stream through the pseudo-terminal verbatim.
     bool Open() {
         window->Command1->click();
-        if (!comm->PortOpen()) return false;
+        if (!comm->IsOpen()) return false;
         pty->ClearSlaveParmrk();
         return true;
     }
@@ -72,7 +72,7 @@ public:
     // loop any more.
     void ExpectClosedAndQuiet(const std::string& logEnd) {
         ASSERT_TRUE(ProcessEventsUntil([&] { return EndsWith(Added(), logEnd); })) << Added();
-        EXPECT_FALSE(comm->PortOpen());
+        EXPECT_FALSE(comm->IsOpen());
         EXPECT_EQ(window->Command1->text(), "Open");
         EXPECT_TRUE(window->lstCOM->isEnabled());
         EXPECT_EQ(boxes.shown.size(), 1u);  // the warning alone
@@ -85,13 +85,13 @@ public:
     // Unplugs the adapter and plugs in another one.
     void ReplaceAdapter() {
         pty->CloseMaster();
-        ProcessEventsUntil([&] { return !comm->PortOpen(); });
+        ProcessEventsUntil([&] { return !comm->IsOpen(); });
         pty = std::make_unique<PtyPair>();
     }
 
     std::unique_ptr<PtyPair> pty;
     RecordingMessageBoxes boxes;
-    LinuxSerialControl* comm = nullptr;
+    LinuxSerialPort* comm = nullptr;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -202,7 +202,7 @@ TEST(SerialFaults, ABurstOfSixtyFourKilobytesIsTracedWholeWithEveryDatagram) {
     EXPECT_TRUE(got.datagramHex == sent.datagramHex);
 
     // Still open, and quiet once the burst is read.
-    EXPECT_TRUE(f.comm->PortOpen());
+    EXPECT_TRUE(f.comm->IsOpen());
     const std::size_t wakeUps = f.comm->WakeUpCount();
     ProcessEventsFor(200);
     EXPECT_EQ(f.comm->WakeUpCount(), wakeUps);

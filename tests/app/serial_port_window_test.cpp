@@ -14,7 +14,7 @@
 #include "seatalk/framing/hex_text.h"
 #include "serial/adapter_notes.h"
 #include "serial/device_scan.h"
-#include "serial/linux_serial_control.h"
+#include "serial/linux_serial_port.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/pty_pair.h"
@@ -48,8 +48,8 @@ public:
         EXPECT_GE(fd, 0);
         ::close(fd);
         plainFile = pattern;
-        auto control = std::make_unique<LinuxSerialControl>(
-            [this](std::int16_t n) -> std::optional<std::string> {
+        auto control =
+            std::make_unique<LinuxSerialPort>([this](std::int16_t n) -> std::optional<std::string> {
                 if (n == 1) return pty.SlavePath();
                 if (n == 2) return kMissing;
                 if (n == 3) return plainFile;
@@ -75,7 +75,7 @@ public:
     std::string plainFile;
     std::shared_ptr<PortTable> ports;
     RecordingMessageBoxes boxes;
-    LinuxSerialControl* comm = nullptr;
+    LinuxSerialPort* comm = nullptr;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -83,7 +83,7 @@ TEST(SerialPortWindow, BytesFromTheLineReachTheLogThenTheAdapterIsLost) {
     PtyWindow f;
     MainWindow& w = *f.window;
     w.Command1->click();
-    ASSERT_TRUE(f.comm->PortOpen());
+    ASSERT_TRUE(f.comm->IsOpen());
     const std::string opened = "\r\nOpened Skerrow COM1 " + kNow + "\r\n";
     ASSERT_EQ(f.Added(), opened);
     f.pty.ClearSlaveParmrk();
@@ -101,7 +101,7 @@ TEST(SerialPortWindow, BytesFromTheLineReachTheLogThenTheAdapterIsLost) {
     const std::string lost = "\r\nLost Skerrow COM1 " + kNow + " : the device was disconnected\r\n";
     ASSERT_TRUE(ProcessEventsUntil([&] { return EndsWith(f.Added(), lost); }));
     EXPECT_EQ(f.Added(), opened + "99f01x" + first + second + lost);
-    EXPECT_FALSE(f.comm->PortOpen());
+    EXPECT_FALSE(f.comm->IsOpen());
     EXPECT_EQ(w.Command1->text(), "Open");
     EXPECT_TRUE(w.lstCOM->isEnabled());
 
@@ -120,9 +120,9 @@ TEST(SerialPortWindow, CloseAndReopenKeepTheDatagramInProgressAndTheLog) {
     f.pty.ClearSlaveParmrk();
     ASSERT_TRUE(f.Send({0xFF, 0x00, 0x99, 0x00}, "99f00x"));
     w.Command1->click();
-    EXPECT_FALSE(f.comm->PortOpen());
+    EXPECT_FALSE(f.comm->IsOpen());
     w.Command1->click();
-    ASSERT_TRUE(f.comm->PortOpen());
+    ASSERT_TRUE(f.comm->IsOpen());
     f.pty.ClearSlaveParmrk();  // opening set the port up anew
     const std::string end = "AB \r\n" + DatagramLine("99 00 AB ") + "\r\n";
     ASSERT_TRUE(f.Send({0xAB}, end));
@@ -134,8 +134,8 @@ TEST(SerialPortWindow, CloseAndReopenKeepTheDatagramInProgressAndTheLog) {
 TEST(SerialPortWindow, EachFailureShowsOneErrorBoxAndLeavesTheWindowAsItWas) {
     PtyWindow f;
     MainWindow& w = *f.window;
-    LinuxSerialControl holder([&f](std::int16_t) { return f.pty.SlavePath(); });
-    holder.SetPortOpen(true);
+    LinuxSerialPort holder([&f](std::int16_t) { return f.pty.SlavePath(); });
+    ASSERT_FALSE(holder.Open({1, BusSettings()}));
 
     const struct {
         int row;
@@ -161,7 +161,7 @@ TEST(SerialPortWindow, EachFailureShowsOneErrorBoxAndLeavesTheWindowAsItWas) {
         EXPECT_EQ(f.Added(), "");
         EXPECT_EQ(w.Command1->text(), "Open");
         EXPECT_TRUE(w.lstCOM->isEnabled());
-        EXPECT_FALSE(f.comm->PortOpen());
+        EXPECT_FALSE(f.comm->IsOpen());
     }
 }
 
@@ -189,7 +189,7 @@ TEST(SerialPortWindow, PresentDevicesFollowComPortsAndNameThemselves) {
 
     w.lstCOM->setCurrentRow(3);
     w.Command1->click();
-    ASSERT_TRUE(f.comm->PortOpen());
+    ASSERT_TRUE(f.comm->IsOpen());
     EXPECT_EQ(f.comm->DevicePath(), f.pty.SlavePath());
     // The list stands still while the port is open.
     present.pop_back();
@@ -251,7 +251,7 @@ TEST(OpenClose, LostDeviceWritesTheLostLineAndFreesTheList) {
 
     // The next click opens again.
     w.Command1->click();
-    EXPECT_TRUE(f.comm->PortOpen());
+    EXPECT_TRUE(f.comm->IsOpen());
     EXPECT_EQ(w.Command1->text(), "Close");
 }
 

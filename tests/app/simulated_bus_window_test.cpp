@@ -11,8 +11,8 @@
 
 #include "app/log_view.h"
 #include "app/monitor_window.h"
-#include "serial/linux_serial_control.h"
-#include "serial/system_serial_control.h"
+#include "serial/linux_serial_port.h"
+#include "serial/system_serial_port.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/recording_message_boxes.h"
@@ -81,8 +81,8 @@ public:
     }
 
     std::string Log() const { return window->txtSeaTalk->text(); }
-    LinuxSerialControl& Control() const {
-        return dynamic_cast<LinuxSerialControl&>(*window->MSComm1);
+    const LinuxSerialPort& Control() const {
+        return dynamic_cast<const LinuxSerialPort&>(window->Port());
     }
 
     RecordingMessageBoxes boxes;
@@ -150,7 +150,7 @@ TEST(SimulatedBusWindow, OpeningSimShowsEveryReadingThenClosingStopsTheBus) {
     const int threadsBefore = ThreadCount();
 
     w.Command1->click();
-    ASSERT_TRUE(f.Control().PortOpen()) << (f.boxes.shown.empty() ? "" : f.boxes.shown.back().text);
+    ASSERT_TRUE(f.Control().IsOpen()) << (f.boxes.shown.empty() ? "" : f.boxes.shown.back().text);
     EXPECT_EQ(f.boxes.shown.size(), 1u);  // the one-time warning alone
     EXPECT_EQ(w.Command1->text(), "Close");
     EXPECT_FALSE(w.lstCOM->isEnabled());
@@ -205,7 +205,7 @@ TEST(SimulatedBusWindow, OpeningSimShowsEveryReadingThenClosingStopsTheBus) {
     w.Command1->click();
     EXPECT_EQ(w.Command1->text(), "Open");
     EXPECT_TRUE(w.lstCOM->isEnabled());
-    EXPECT_FALSE(f.Control().PortOpen());
+    EXPECT_FALSE(f.Control().IsOpen());
     EXPECT_NE(f.Log().find("\r\nClosed Skerrow SIM "), std::string::npos);
     EXPECT_EQ(OpenPtyMasters(), mastersBefore);
     EXPECT_EQ(ThreadCount(), threadsBefore);
@@ -227,7 +227,7 @@ TEST(SimulatedBusWindow, SimClosesAndOpensAgainWithTheBoatSailingOn) {
 
     const std::size_t reopenedAt = f.Log().size();
     w.Command1->click();
-    ASSERT_TRUE(f.Control().PortOpen());
+    ASSERT_TRUE(f.Control().IsOpen());
     EXPECT_EQ(w.Command1->text(), "Close");
     const auto after = [&] { return f.Log().substr(reopenedAt); };
     EXPECT_EQ(after().find("\r\nOpened Skerrow SIM "), 0u);
@@ -247,7 +247,7 @@ TEST(SimulatedBusWindow, TheWindowGoesWhileSimIsOpenWithoutHangingOrLeaking) {
     const int mastersBefore = OpenPtyMasters();
     const int threadsBefore = ThreadCount();
     f->window->Command1->click();
-    ASSERT_TRUE(f->Control().PortOpen());
+    ASSERT_TRUE(f->Control().IsOpen());
     ASSERT_TRUE(ProcessEventsUntil([&] { return !Readings(f->Log(), "DBT 00: ").empty(); }, 15000));
     f.reset();
     EXPECT_EQ(OpenPtyMasters(), mastersBefore);

@@ -1,16 +1,16 @@
-// The window and skerrow-log share the receive path: fed the same events they
-// must write the same log text.
+// The window and skerrow-log build the same receive pipeline: fed the same
+// stream, the window's wiring (options, mode, appending) must give the text
+// the pipeline gives on its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
-#include "serial/comm_events.h"
+#include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/marked_stream.h"
+#include "seatalk/framing/receive_pipeline.h"
 #include "tests/app/window_fixture.h"
-#include "tools/skerrow_log/stream_replay.h"
 
 namespace skerrow {
 namespace {
@@ -20,31 +20,43 @@ std::vector<std::uint8_t> Capture(const char* name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(WindowAndTool, SameEventsSameLogText) {
+// The marked stream cut into the reads a port would deliver: a byte a read, or
+// a run from one flagged byte to the next a read.
+std::vector<std::vector<std::uint8_t>> Reads(const std::vector<std::uint8_t>& stream,
+                                             EventGrouping grouping) {
+    std::vector<std::vector<std::uint8_t>> reads;
+    for (const ReceivedByte& received : DecodeMarkedStream(stream)) {
+        if (reads.empty() || received.parityError || grouping == EventGrouping::Byte) {
+            reads.emplace_back();
+        }
+        auto& read = reads.back();
+        if (received.parityError) read.insert(read.end(), {0xFF, 0x00});
+        read.push_back(received.value);
+        if (!received.parityError && received.value == 0xFF) read.push_back(0xFF);
+    }
+    return reads;
+}
+
+TEST(WindowAndTool, SameStreamSameLogText) {
     for (const auto grouping : {EventGrouping::Byte, EventGrouping::Burst}) {
         for (const char* name : {"sim-seed1-60s.bin", "handmade-edge-cases.bin"}) {
             const auto stream = Capture(name);
             ASSERT_FALSE(stream.empty()) << name;
 
             testing::WindowFixture window;
-            for (auto& event : GroupIntoEvents(DecodeMarkedStream(stream), grouping)) {
-                window.comm->Deliver(event.kind, std::move(event.bytes));
-            }
+            for (const auto& read : Reads(stream, grouping)) window.comm->DeliverChunk(read);
 
-            std::ostringstream text;
-            LogOutput output(text, false);
-            ReceiveHandler handler;
-            StreamReplay replay(grouping, window.window->SeaTalkInputMode, LogOptions{}, handler,
-                                output);
+            LogTextWriter writer;
+            ReceivePipeline pipeline(writer, TextLocale{}, grouping);
             // Chunks of odd sizes: how the tool reads does not change the events.
             for (std::size_t pos = 0; pos < stream.size(); pos += 7) {
-                replay.Feed(
+                pipeline.Feed(
                     std::span(stream).subspan(pos, std::min<std::size_t>(7, stream.size() - pos)));
             }
-            replay.Finish();
+            pipeline.Finish();
 
-            EXPECT_GT(text.str().size(), 100u);
-            EXPECT_EQ(window.Added(), text.str()) << name;
+            EXPECT_GT(writer.Text().size(), 100u);
+            EXPECT_EQ(window.Added(), writer.Text()) << name;
         }
     }
 }

@@ -7,7 +7,7 @@
 #include "app/log_view.h"
 #include "app/main_window.h"
 #include "seatalk/framing/hex_text.h"
-#include "tests/support/fake_serial_control.h"
+#include "tests/support/fake_serial_port.h"
 #include "tests/support/recording_message_boxes.h"
 
 namespace skerrow::testing {
@@ -26,12 +26,12 @@ inline bool EndsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A started window on a scripted serial control, with recorded message boxes
+// A started window on a scripted serial port, with recorded message boxes
 // and a fixed clock for status lines.
 class WindowFixture {
 public:
     WindowFixture() {
-        auto fake = std::make_unique<FakeSerialControl>();
+        auto fake = std::make_unique<FakeSerialPort>();
         comm = fake.get();
         window = std::make_unique<MainWindow>(std::move(fake), boxes, TextLocale{});
         window->SetDateTimeSource([] { return kNow; });
@@ -42,18 +42,20 @@ public:
     // The log after the start-up prompt.
     std::string Added() const { return Log().substr(kPrompt.size()); }
 
-    // Plain bytes, each in its own receive event, as a port at bus pace delivers them.
+    // Plain bytes, each read on its own, as a port at bus pace delivers them.
     void Bytes(const std::vector<std::uint8_t>& bytes) {
         for (auto b : bytes) comm->DeliverReceive({b});
     }
-    // A datagram as a bus delivers it: parity event, then one event per byte.
+    // A datagram as a bus at bus pace delivers it: the command byte with its
+    // parity error, then one read per byte.
     void Datagram(const std::vector<std::uint8_t>& bytes) {
-        comm->DeliverParityError();
-        Bytes(bytes);
+        if (bytes.empty()) return;
+        comm->DeliverCommand(bytes.front());
+        Bytes({bytes.begin() + 1, bytes.end()});
     }
 
     RecordingMessageBoxes boxes;
-    FakeSerialControl* comm = nullptr;
+    FakeSerialPort* comm = nullptr;
     std::unique_ptr<MainWindow> window;
 };
 

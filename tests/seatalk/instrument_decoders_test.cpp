@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "seatalk/decode/decode_datagram.h"
-#include "seatalk/framing/receive_input.h"
-#include "tests/support/fake_serial_control.h"
+#include "seatalk/framing/receive_pipeline.h"
 
 namespace skerrow {
 namespace {
@@ -134,25 +133,25 @@ TEST(InstrumentDecoders, NumbersUseTheLocaleSeparator) {
     EXPECT_EQ(Decode({0x10, 0x01, 0x00, 0x5A}, 0x00, ","), "AWA 10: 45 degrees right of bow");
 }
 
-// The real assembler fed by a scripted bus in simulation mode: each command byte
-// arrives after a parity error, its following bytes in the same receive event.
-class ReceivedDatagram : public ::testing::Test {
+// The real pipeline fed by a bus in simulation mode: each command byte arrives
+// after a parity error, its following bytes in the same read.
+class ReceivedDatagram : public ::testing::Test, private PieceSink {
 protected:
-    ReceivedDatagram() {
-        comm.SetOnComm(
-            [this] { line = ReceiveInput(comm, kModeSimulation, trace, state, context); });
-    }
-
-    std::string Receive(std::uint8_t command, std::vector<std::uint8_t> following) {
+    std::string Receive(std::uint8_t command, const std::vector<std::uint8_t>& following) {
         line.clear();
-        comm.DeliverCommand(command, std::move(following));
+        std::vector<std::uint8_t> marked{0xFF, 0x00, command};
+        marked.insert(marked.end(), following.begin(), following.end());
+        pipeline.Feed(marked);
         return line;
     }
 
-    testing::FakeSerialControl comm;
-    ReceiveState state;
-    DecodeContext context;
-    std::string trace;
+    void OnTrace(std::string_view) override {}
+    void OnLineBreak() override {}
+    void OnDatagramLine(const DatagramLine& shown) override {
+        line = std::string(shown.hexColumn) + "m:" + std::string(shown.reading);
+    }
+
+    ReceivePipeline pipeline{*this, TextLocale{}};
     std::string line;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/comm_events.h"
+#include "seatalk/framing/event_framer.h"
 
 namespace skerrow {
 namespace {
@@ -70,17 +70,40 @@ TEST(MarkedStreamDecoder, FinishGivesBackAnUnfinishedMarkAsPlainBytes) {
     EXPECT_EQ(out, std::vector{Plain(0x42)});
 }
 
+// An event as the framer hands it on, kept for comparison.
+struct Event {
+    BusEventKind kind;
+    Bytes bytes;
+    bool operator==(const Event&) const = default;
+};
+
+class EventLog : public EventFramer::Handler {
+public:
+    void OnBusEvent(const BusEvent& event) override {
+        events.push_back({event.kind, Bytes(event.bytes.begin(), event.bytes.end())});
+    }
+    std::vector<Event> events;
+};
+
+std::vector<Event> Frame(const std::vector<ReceivedByte>& bytes, EventGrouping grouping) {
+    EventLog log;
+    EventFramer framer(grouping);
+    framer.Push(bytes, log);
+    framer.Finish(log);
+    return log.events;
+}
+
 struct GroupCase {
     const char* name;
     std::vector<ReceivedByte> bytes;
-    std::vector<CommEventRecord> burst;
-    std::vector<CommEventRecord> byte;
+    std::vector<Event> burst;
+    std::vector<Event> byte;
 };
 
-constexpr std::int16_t kP = kCommEventParityError;
-constexpr std::int16_t kR = kCommEventReceive;
+constexpr BusEventKind kP = BusEventKind::ParityError;
+constexpr BusEventKind kR = BusEventKind::Received;
 
-TEST(GroupIntoEvents, FlaggedBytesOpenTheirOwnReceiveEvent) {
+TEST(EventFramer, FlaggedBytesOpenTheirOwnReceiveEvent) {
     const std::vector<GroupCase> cases = {
         {"nothing", {}, {}, {}},
         {"plain run",
@@ -97,8 +120,28 @@ TEST(GroupIntoEvents, FlaggedBytesOpenTheirOwnReceiveEvent) {
          {{kP, {}}, {kR, {0x84}}, {kP, {}}, {kR, {0x00}}, {kR, {5}}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::Burst), c.burst) << c.name;
-        EXPECT_EQ(GroupIntoEvents(c.bytes, EventGrouping::Byte), c.byte) << c.name;
+        EXPECT_EQ(Frame(c.bytes, EventGrouping::Burst), c.burst) << c.name;
+        EXPECT_EQ(Frame(c.bytes, EventGrouping::PerRead), c.burst) << c.name;
+        EXPECT_EQ(Frame(c.bytes, EventGrouping::Byte), c.byte) << c.name;
+    }
+}
+
+// A burst's run goes on across pushes until a flagged byte; per read, it ends
+// with each chunk.
+TEST(EventFramer, RunsAcrossChunks) {
+    for (const auto grouping : {EventGrouping::Burst, EventGrouping::PerRead}) {
+        EventLog log;
+        EventFramer framer(grouping);
+        framer.Push(std::vector{Flagged(0x20), Plain(1)}, log);
+        framer.EndOfChunk(log);
+        framer.Push(std::vector{Plain(2)}, log);
+        framer.EndOfChunk(log);
+        framer.Finish(log);
+        const std::vector<Event> expected =
+            grouping == EventGrouping::Burst
+                ? std::vector<Event>{{kP, {}}, {kR, {0x20, 1, 2}}}
+                : std::vector<Event>{{kP, {}}, {kR, {0x20, 1}}, {kR, {2}}};
+        EXPECT_EQ(log.events, expected);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "serial/linux_serial_control.h"
+#include "serial/linux_serial_port.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 
-#include "serial/comm_events.h"
 #include "serial/open_port.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/pty_pair.h"
@@ -23,11 +22,8 @@ using testing::PtyPair;
 using testing::RecordingMessageBoxes;
 using testing::ShownBox;
 
-constexpr std::int16_t kP = kCommEventParityError;
-constexpr std::int16_t kR = kCommEventReceive;
-
 // Ports by number, as a test lays them out.
-LinuxSerialControl::PathResolver Ports(std::map<std::int16_t, std::string> paths) {
+LinuxSerialPort::PathResolver Ports(std::map<std::int16_t, std::string> paths) {
     return [paths = std::move(paths)](std::int16_t n) -> std::optional<std::string> {
         const auto it = paths.find(n);
         if (it == paths.end()) return std::nullopt;
@@ -35,21 +31,20 @@ LinuxSerialControl::PathResolver Ports(std::map<std::int16_t, std::string> paths
     };
 }
 
-// Records every event as the receive path reads it: the first byte without
-// looking at InBufferCount, then while it is above 0.
-struct EventRecorder {
-    explicit EventRecorder(SerialControl& comm) {
-        comm.SetOnComm([this, &comm] {
-            CommEventRecord record{comm.CommEvent(), {}};
-            if (record.kind == kR) {
-                record.bytes.push_back(comm.Input().at(0));
-                while (comm.InBufferCount() > 0) record.bytes.push_back(comm.Input().at(0));
-            }
-            events.push_back(record);
+// Records what the port hands on: every chunk as read, and every loss.
+struct ChunkRecorder {
+    explicit ChunkRecorder(SerialPort& port) {
+        port.SetOnData([this](std::span<const std::uint8_t> chunk) {
+            chunks.emplace_back(chunk.begin(), chunk.end());
         });
-        comm.SetOnDeviceLost([this](const std::string& reason) { lost.push_back(reason); });
+        port.SetOnDeviceLost([this](const std::string& reason) { lost.push_back(reason); });
     }
-    std::vector<CommEventRecord> events;
+    std::vector<std::uint8_t> Bytes() const {
+        std::vector<std::uint8_t> all;
+        for (const auto& chunk : chunks) all.insert(all.end(), chunk.begin(), chunk.end());
+        return all;
+    }
+    std::vector<std::vector<std::uint8_t>> chunks;
     std::vector<std::string> lost;
 };
 
@@ -66,17 +61,17 @@ public:
     std::string path;
 };
 
-void OpenForBus(LinuxSerialControl& comm) {
+void OpenForBus(LinuxSerialPort& comm) {
     RecordingMessageBoxes boxes;
     PortConfigState state{.PortWarningShown = true};
-    ASSERT_TRUE(OpenSeaTalkPort(1, comm, state, boxes)) << boxes.shown.at(0).text;
+    ASSERT_TRUE(OpenSeaTalkPort(1, "COM1", comm, state, boxes)) << boxes.shown.at(0).text;
 }
 
-TEST(LinuxSerialControl, OpensAndConfiguresAPseudoTerminalForTheBus) {
+TEST(LinuxSerialPort, OpensAndConfiguresAPseudoTerminalForTheBus) {
     PtyPair pty;
-    LinuxSerialControl comm(Ports({{1, pty.SlavePath()}}));
+    LinuxSerialPort comm(Ports({{1, pty.SlavePath()}}));
     OpenForBus(comm);
-    EXPECT_TRUE(comm.PortOpen());
+    EXPECT_TRUE(comm.IsOpen());
     EXPECT_EQ(comm.DevicePath(), pty.SlavePath());
     EXPECT_EQ(comm.DriverName(), "");
 
@@ -91,59 +86,58 @@ TEST(LinuxSerialControl, OpensAndConfiguresAPseudoTerminalForTheBus) {
     EXPECT_EQ(tio.c_cc[VMIN], 1);
     EXPECT_EQ(tio.c_cc[VTIME], 0);
 
-    comm.SetPortOpen(false);
-    EXPECT_FALSE(comm.PortOpen());
+    comm.Close();
+    EXPECT_FALSE(comm.IsOpen());
     EXPECT_EQ(comm.DevicePath(), "");
 }
 
-TEST(LinuxSerialControl, TurnsTheMarkedStreamIntoParityAndReceiveEvents) {
+TEST(LinuxSerialPort, HandsOnTheMarkedStreamExactlyAsRead) {
     PtyPair pty;
-    LinuxSerialControl comm(Ports({{1, pty.SlavePath()}}));
-    EventRecorder recorder(comm);
+    LinuxSerialPort comm(Ports({{1, pty.SlavePath()}}));
+    ChunkRecorder recorder(comm);
     OpenForBus(comm);
     pty.ClearSlaveParmrk();
 
-    // Ends inside a mark: FF waits for its next byte.
+    // Ends inside a mark: the port hands it on as it is, the pipeline keeps it.
     const std::vector<std::uint8_t> first = {0x01, 0xFF, 0x00, 0x99, 0x02, 0xFF, 0xFF, 0x03, 0xFF};
     pty.Write(first);
     ASSERT_TRUE(pty.WaitUntilSlaveHolds(static_cast<int>(first.size())));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return recorder.events.size() == 3; }));
-    EXPECT_EQ(recorder.events, (std::vector<CommEventRecord>{
-                                   {kR, {0x01}}, {kP, {}}, {kR, {0x99, 0x02, 0xFF, 0x03}}}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return recorder.Bytes().size() == first.size(); }));
+    EXPECT_EQ(recorder.Bytes(), first);
 
-    // The mark ends in the next read; a flagged FF and a flagged 00 follow.
     const std::vector<std::uint8_t> second = {0x00, 0x98, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00};
     pty.Write(second);
     ASSERT_TRUE(pty.WaitUntilSlaveHolds(static_cast<int>(second.size())));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return recorder.events.size() == 9; }));
-    EXPECT_EQ(std::vector(recorder.events.begin() + 3, recorder.events.end()),
-              (std::vector<CommEventRecord>{
-                  {kP, {}}, {kR, {0x98, 0x00}}, {kP, {}}, {kR, {0xFF}}, {kP, {}}, {kR, {0x00}}}));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return recorder.Bytes().size() == first.size() + second.size(); }));
+    std::vector<std::uint8_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(recorder.Bytes(), both);
     EXPECT_TRUE(recorder.lost.empty());
 }
 
-TEST(LinuxSerialControl, HangUpClosesThePortOnceAndTheLoopGoesQuiet) {
+TEST(LinuxSerialPort, HangUpClosesThePortOnceAndTheLoopGoesQuiet) {
     PtyPair pty;
-    LinuxSerialControl comm(Ports({{1, pty.SlavePath()}}));
-    EventRecorder recorder(comm);
+    LinuxSerialPort comm(Ports({{1, pty.SlavePath()}}));
+    ChunkRecorder recorder(comm);
     OpenForBus(comm);
 
     pty.CloseMaster();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !recorder.lost.empty(); }));
     EXPECT_EQ(recorder.lost, std::vector<std::string>{"the device was disconnected"});
-    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_FALSE(comm.IsOpen());
 
     // A hung-up fd still watched would wake the control without end.
     const std::size_t wakeUps = comm.WakeUpCount();
     ProcessEventsFor(200);
     EXPECT_EQ(comm.WakeUpCount(), wakeUps);
     EXPECT_EQ(recorder.lost.size(), 1u);
-    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(recorder.chunks.empty());
 }
 
-TEST(LinuxSerialControl, FailuresSayWhatIsWrong) {
+TEST(LinuxSerialPort, FailuresSayWhatIsWrong) {
     PtyPair pty;
-    LinuxSerialControl holder(Ports({{1, pty.SlavePath()}}));
+    LinuxSerialPort holder(Ports({{1, pty.SlavePath()}}));
     OpenForBus(holder);
     TempFile file;
 
@@ -159,90 +153,84 @@ TEST(LinuxSerialControl, FailuresSayWhatIsWrong) {
                               " is in use by another program. Close that program, then try again."},
     };
     for (const auto& c : cases) {
-        LinuxSerialControl comm(Ports({{2, c.path}}));
+        LinuxSerialPort comm(Ports({{2, c.path}}));
         RecordingMessageBoxes boxes;
         PortConfigState state{.PortWarningShown = true};
-        EXPECT_FALSE(OpenSeaTalkPort(2, comm, state, boxes));
+        EXPECT_FALSE(OpenSeaTalkPort(2, "COM2", comm, state, boxes));
         EXPECT_EQ(boxes.shown, (std::vector<ShownBox>{{c.description + "\r\nCOM2 : 4800,S,8,1",
                                                        "error opening port "}}))
             << c.path;
-        EXPECT_FALSE(comm.PortOpen()) << c.path;
+        EXPECT_FALSE(comm.IsOpen()) << c.path;
     }
-    EXPECT_TRUE(holder.PortOpen());
+    EXPECT_TRUE(holder.IsOpen());
 
-    LinuxSerialControl nowhere(Ports({}));
-    EXPECT_THROW(
-        {
-            try {
-                nowhere.SetPortOpen(true);
-            } catch (const SerialError& error) {
-                EXPECT_STREQ(error.what(), "No such device: there is no port number 1.");
-                throw;
-            }
-        },
-        SerialError);
+    LinuxSerialPort nowhere(Ports({}));
+    const auto error = nowhere.Open({1, BusSettings()});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, "No such device: there is no port number 1.");
 }
 
-TEST(LinuxSerialControl, UnsupportedSettingsAreRefusedAndTheOldOnesKept) {
+TEST(LinuxSerialPort, UnsupportedSettingsAreRefused) {
     PtyPair pty;
-    LinuxSerialControl comm(Ports({{1, pty.SlavePath()}}));
-    comm.SetSettings("4800,S,8,1");
-    for (const char* text : {"4801,S,8,1", "4800,S,8,1.5", "4800,X,8,1", "4800,S,8"}) {
-        EXPECT_THROW(comm.SetSettings(text), SerialError) << text;
-        EXPECT_EQ(comm.Settings(), "4800,S,8,1") << text;
+    LinuxSerialPort comm(Ports({{1, pty.SlavePath()}}));
+    for (const char* text : {"4801,S,8,1", "4800,S,8,1.5"}) {
+        const auto settings = ParseSerialSettings(text);
+        ASSERT_TRUE(settings) << text;
+        EXPECT_TRUE(comm.Open({1, *settings})) << text;
+        EXPECT_FALSE(comm.IsOpen()) << text;
     }
-    try {
-        comm.SetSettings("4801,S,8,1");
-    } catch (const SerialError& error) {
-        EXPECT_STREQ(error.what(),
-                     "The speed of 4801 baud is not one a serial port can be set to.");
-    }
+    const auto error = comm.Open({1, *ParseSerialSettings("4801,S,8,1")});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description, "The speed of 4801 baud is not one a serial port can be set to.");
 
-    // Settings given to an open port apply at once.
-    comm.SetPortOpen(true);
-    comm.SetSettings("9600,E,7,2");
+    // Other settings than the bus's are applied as given.
+    EXPECT_FALSE(comm.Open({1, *ParseSerialSettings("9600,E,7,2")}));
     EXPECT_EQ(cfgetispeed(&static_cast<const termios&>(pty.SlaveSettings())), B9600);
     EXPECT_EQ(pty.SlaveSettings().c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
 }
 
-TEST(LinuxSerialControl, WarningShowsOncePerRunAlsoAfterAFailedFirstCall) {
+TEST(LinuxSerialPort, WarningShowsOncePerRunAlsoAfterAFailedFirstCall) {
     PtyPair pty;
-    LinuxSerialControl comm(Ports({{1, "/nonexistent/skerrow-tty"}, {2, pty.SlavePath()}}));
+    LinuxSerialPort comm(Ports({{1, "/nonexistent/skerrow-tty"}, {2, pty.SlavePath()}}));
     RecordingMessageBoxes boxes;
     PortConfigState state;
-    EXPECT_FALSE(OpenSeaTalkPort(1, comm, state, boxes));
+    EXPECT_FALSE(OpenSeaTalkPort(1, "COM1", comm, state, boxes));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].caption, "Skerrow");
     EXPECT_EQ(boxes.shown[1].caption, "error opening port ");
-    EXPECT_TRUE(OpenSeaTalkPort(2, comm, state, boxes));
+    EXPECT_TRUE(OpenSeaTalkPort(2, "COM2", comm, state, boxes));
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
-TEST(LinuxSerialControl, ClosingReleasesThePortForTheNextProgram) {
+TEST(LinuxSerialPort, ClosingReleasesThePortForTheNextProgram) {
     PtyPair pty;
     const auto ports = Ports({{1, pty.SlavePath()}});
-    auto first = std::make_unique<LinuxSerialControl>(ports);
-    LinuxSerialControl second(ports);
-    first->SetPortOpen(true);
-    EXPECT_THROW(second.SetPortOpen(true), SerialError);
-    first->SetPortOpen(false);
-    second.SetPortOpen(true);
-    EXPECT_TRUE(second.PortOpen());
-    EXPECT_THROW(first->SetPortOpen(true), SerialError);
-    second.SetPortOpen(false);
+    const PortRequest bus{1, BusSettings()};
+    auto first = std::make_unique<LinuxSerialPort>(ports);
+    LinuxSerialPort second(ports);
+    EXPECT_FALSE(first->Open(bus));
+    EXPECT_TRUE(second.Open(bus));
+    first->Close();
+    const auto error = second.Open(bus);
+    EXPECT_FALSE(error) << error->description;
+    EXPECT_TRUE(second.IsOpen());
+    EXPECT_TRUE(first->Open(bus));
+    second.Close();
 
-    // Destroying an open control releases its port too.
-    first->SetPortOpen(true);
+    // Destroying an open port releases it too.
+    EXPECT_FALSE(first->Open(bus));
     first.reset();
-    second.SetPortOpen(true);
-    EXPECT_TRUE(second.PortOpen());
+    EXPECT_FALSE(second.Open(bus));
+    EXPECT_TRUE(second.IsOpen());
 }
 
-TEST(LinuxSerialControl, NeverSendsAByte) {
+TEST(LinuxSerialPort, NeverSendsAByte) {
     PtyPair pty;
-    LinuxSerialControl comm(Ports({{1, pty.SlavePath()}}));
-    OpenForBus(comm);  // sets Output to empty text
-    EXPECT_THROW(comm.SetOutput("x"), SerialError);
+    LinuxSerialPort comm(Ports({{1, pty.SlavePath()}}));
+    OpenForBus(comm);
+    pty.ClearSlaveParmrk();
+    pty.Write({0xFF, 0x00, 0x20, 0x01, 0x41, 0x00});
+    ProcessEventsFor(100);
     EXPECT_TRUE(pty.MasterReadsNothing());
 }
 

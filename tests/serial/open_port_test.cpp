@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "serial/serial_settings.h"
-#include "tests/support/fake_serial_control.h"
+#include "tests/support/fake_serial_port.h"
 #include "tests/support/recording_message_boxes.h"
 
 namespace skerrow {
 namespace {
 
-using testing::FakeSerialControl;
+using testing::FakeSerialPort;
 using testing::RecordingMessageBoxes;
 using testing::ShownBox;
 
@@ -17,62 +17,34 @@ const std::string kWarning =
     "SeaTalk option may not work well if other software, esp. hyperterminal, has used COM port "
     "before; you may want to restart your computer before running in this mode";
 
-TEST(OpenSeaTalkPort, FirstCallWarnsThenConfiguresInOrder) {
-    FakeSerialControl comm;
+TEST(OpenSeaTalkPort, FirstCallWarnsThenOpensWithTheBusSettings) {
+    FakeSerialPort port;
     RecordingMessageBoxes boxes;
     PortConfigState state;
-    ASSERT_TRUE(OpenSeaTalkPort(2, comm, state, boxes));
+    ASSERT_TRUE(OpenSeaTalkPort(2, "COM2", port, state, boxes));
     EXPECT_EQ(boxes.shown, (std::vector<ShownBox>{{kWarning, "Skerrow"}}));
     EXPECT_TRUE(state.PortWarningShown);
-    EXPECT_EQ(comm.log,
-              (std::vector<std::string>{"CommPort=2", "Settings=4800,S,8,1", "PortOpen=1"}));
-    EXPECT_TRUE(comm.PortOpen());
-    EXPECT_EQ(comm.CommPort(), 2);
-    EXPECT_EQ(comm.Settings(), "4800,S,8,1");
-    EXPECT_EQ(comm.ParityReplace(), "");
-    EXPECT_EQ(comm.InputMode(), 1);
-    EXPECT_EQ(comm.Handshaking(), 0);
-    EXPECT_EQ(comm.InputLen(), 1);
-    EXPECT_EQ(comm.RThreshold(), 1);
-}
-
-TEST(OpenSeaTalkPort, OpenPortIsClosedBeforeReconfiguring) {
-    FakeSerialControl comm;
-    RecordingMessageBoxes boxes;
-    PortConfigState state{.PortWarningShown = true};
-    comm.SetPortOpen(true);
-    comm.log.clear();
-    ASSERT_TRUE(OpenSeaTalkPort(1, comm, state, boxes));
-    EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(comm.log, (std::vector<std::string>{"PortOpen=0", "CommPort=1", "Settings=4800,S,8,1",
-                                                  "PortOpen=1"}));
+    ASSERT_EQ(port.requests.size(), 1u);
+    EXPECT_EQ(port.requests[0].number, 2);
+    EXPECT_EQ(port.requests[0].settings.ToText(), "4800,S,8,1");
+    EXPECT_TRUE(port.IsOpen());
 }
 
 TEST(OpenSeaTalkPort, FailureShowsOneErrorBoxAndWarningStaysShown) {
-    FakeSerialControl comm;
+    FakeSerialPort port;
     RecordingMessageBoxes boxes;
     PortConfigState state;
-    comm.FailOn("PortOpen", "No such device");
-    EXPECT_FALSE(OpenSeaTalkPort(3, comm, state, boxes));
+    port.FailNextOpen("No such device");
+    EXPECT_FALSE(OpenSeaTalkPort(3, "COM3", port, state, boxes));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1],
               (ShownBox{"No such device\r\nCOM3 : 4800,S,8,1", "error opening port "}));
-    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_FALSE(port.IsOpen());
 
     // The warning does not come back after a failed first call.
     boxes.shown.clear();
-    EXPECT_TRUE(OpenSeaTalkPort(3, comm, state, boxes));
+    EXPECT_TRUE(OpenSeaTalkPort(3, "COM3", port, state, boxes));
     EXPECT_TRUE(boxes.shown.empty());
-}
-
-TEST(OpenSeaTalkPort, FailureBeforeSettingsShowsThePreviousSettings) {
-    FakeSerialControl comm;
-    RecordingMessageBoxes boxes;
-    PortConfigState state{.PortWarningShown = true};
-    comm.FailOn("CommPort", "bad port");
-    EXPECT_FALSE(OpenSeaTalkPort(2, comm, state, boxes));
-    EXPECT_EQ(boxes.shown,
-              (std::vector<ShownBox>{{"bad port\r\nCOM2 : 9600,N,8,1", "error opening port "}}));
 }
 
 TEST(SerialSettings, ParsesAndRejects) {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "serial/linux_serial_control.h"
+#include "serial/linux_serial_port.h"
 #include "serial/open_port.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/pty_pair.h"
@@ -24,25 +24,25 @@ using testing::PtyPair;
 using testing::RecordingMessageBoxes;
 
 // Port 1 is `line`; no port is a device.
-LinuxSerialControl ControlOn(BuiltInLine& line) {
-    return LinuxSerialControl([](std::int16_t) { return std::nullopt; },
-                              [&line](std::int16_t n) { return n == 1 ? &line : nullptr; });
+LinuxSerialPort ControlOn(BuiltInLine& line) {
+    return LinuxSerialPort([](std::int16_t) { return std::nullopt; },
+                           [&line](std::int16_t n) { return n == 1 ? &line : nullptr; });
 }
 
-bool OpenForBus(LinuxSerialControl& comm, RecordingMessageBoxes& boxes) {
+bool OpenForBus(LinuxSerialPort& comm, RecordingMessageBoxes& boxes) {
     PortConfigState state{.PortWarningShown = true};
-    return OpenSeaTalkPort(1, comm, state, boxes);
+    return OpenSeaTalkPort(1, "COM1", comm, state, boxes);
 }
 
 TEST(SimulatedBus, TheControlReadsTheGeneratedStreamVerbatimAtBusPace) {
     SimulatedBus bus(5);
-    LinuxSerialControl comm = ControlOn(bus);
+    LinuxSerialPort comm = ControlOn(bus);
     std::vector<std::uint8_t> raw;
     std::chrono::steady_clock::time_point secondOneSeen{};
     BusGenerator expected(5);
     const std::vector<std::uint8_t> first = expected.NextSecondMarked();
     const std::vector<std::uint8_t> second = expected.NextSecondMarked();
-    comm.SetRawInputTap([&](std::span<const std::uint8_t> chunk) {
+    comm.SetOnData([&](std::span<const std::uint8_t> chunk) {
         raw.insert(raw.end(), chunk.begin(), chunk.end());
         if (raw.size() > first.size() && secondOneSeen == decltype(secondOneSeen){}) {
             secondOneSeen = std::chrono::steady_clock::now();
@@ -67,16 +67,16 @@ TEST(SimulatedBus, TheControlReadsTheGeneratedStreamVerbatimAtBusPace) {
     // The second bus second starts a second after the first, not at once.
     EXPECT_GE(secondOneSeen - opened, std::chrono::milliseconds(990));
 
-    comm.SetPortOpen(false);
+    comm.Close();
     EXPECT_FALSE(bus.Talking());
     EXPECT_EQ(comm.DevicePath(), "");
 }
 
 TEST(SimulatedBus, StartsAgainWhereTheBoatWas) {
     SimulatedBus bus(5);
-    LinuxSerialControl comm = ControlOn(bus);
+    LinuxSerialPort comm = ControlOn(bus);
     std::vector<std::uint8_t> raw;
-    comm.SetRawInputTap([&](std::span<const std::uint8_t> chunk) {
+    comm.SetOnData([&](std::span<const std::uint8_t> chunk) {
         raw.insert(raw.end(), chunk.begin(), chunk.end());
     });
     BusGenerator expected(5);
@@ -86,7 +86,7 @@ TEST(SimulatedBus, StartsAgainWhereTheBoatWas) {
     RecordingMessageBoxes boxes;
     ASSERT_TRUE(OpenForBus(comm, boxes)) << boxes.shown.at(0).text;
     ASSERT_TRUE(ProcessEventsUntil([&] { return raw.size() >= seconds[0].size(); }, 5000));
-    comm.SetPortOpen(false);
+    comm.Close();
     ASSERT_TRUE(std::equal(seconds[0].begin(), seconds[0].end(), raw.begin()));
 
     // After the opening the bus goes on with a later second (each begins with
@@ -101,7 +101,7 @@ TEST(SimulatedBus, StartsAgainWhereTheBoatWas) {
     }
     ASSERT_NE(later, 0u) << "the stream after reopening is no later bus second";
     ASSERT_TRUE(ProcessEventsUntil([&] { return raw.size() >= seconds[later].size(); }, 5000));
-    comm.SetPortOpen(false);
+    comm.Close();
     EXPECT_TRUE(std::equal(seconds[later].begin(), seconds[later].end(), raw.begin()));
 }
 
@@ -130,24 +130,22 @@ private:
     PtyPair* pty_;
 };
 
-TEST(LinuxSerialControl, ABuiltInLineLivesExactlyAsLongAsItsPortIsOpen) {
+TEST(LinuxSerialPort, ABuiltInLineLivesExactlyAsLongAsItsPortIsOpen) {
     PtyPair pty;
-    {  // Closed by the user; settings changed while open set the device up again.
+    {  // Closed by the user.
         ScriptedLine line(pty.SlavePath(), &pty);
-        LinuxSerialControl comm = ControlOn(line);
+        LinuxSerialPort comm = ControlOn(line);
         RecordingMessageBoxes boxes;
         ASSERT_TRUE(OpenForBus(comm, boxes)) << boxes.shown.at(0).text;
         EXPECT_EQ(comm.DevicePath(), pty.SlavePath());
         EXPECT_EQ((std::array{line.starts, line.configured, line.stops}), (std::array{1, 1, 0}));
-        comm.SetSettings(kBusSettings);
-        EXPECT_EQ(line.configured, 2);
-        comm.SetPortOpen(false);
-        EXPECT_EQ((std::array{line.starts, line.configured, line.stops}), (std::array{1, 2, 1}));
+        comm.Close();
+        EXPECT_EQ((std::array{line.starts, line.configured, line.stops}), (std::array{1, 1, 1}));
     }
     {  // Released with the control.
         ScriptedLine line(pty.SlavePath(), &pty);
         {
-            LinuxSerialControl comm = ControlOn(line);
+            LinuxSerialPort comm = ControlOn(line);
             RecordingMessageBoxes boxes;
             ASSERT_TRUE(OpenForBus(comm, boxes)) << boxes.shown.at(0).text;
         }
@@ -159,19 +157,19 @@ TEST(LinuxSerialControl, ABuiltInLineLivesExactlyAsLongAsItsPortIsOpen) {
         ASSERT_GE(fd, 0);
         ::close(fd);
         ScriptedLine line(pattern);
-        LinuxSerialControl comm = ControlOn(line);
+        LinuxSerialPort comm = ControlOn(line);
         RecordingMessageBoxes boxes;
         EXPECT_FALSE(OpenForBus(comm, boxes));
         std::remove(pattern);
         EXPECT_EQ((std::array{line.starts, line.configured, line.stops}), (std::array{1, 0, 1}));
-        EXPECT_FALSE(comm.PortOpen());
+        EXPECT_FALSE(comm.IsOpen());
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text,
                   std::string(pattern) + " is not a serial device.\r\nCOM1 : 4800,S,8,1");
     }
     {  // The device hung up under the open port.
         ScriptedLine line(pty.SlavePath(), &pty);
-        LinuxSerialControl comm = ControlOn(line);
+        LinuxSerialPort comm = ControlOn(line);
         std::vector<std::string> lost;
         comm.SetOnDeviceLost([&](const std::string& reason) { lost.push_back(reason); });
         RecordingMessageBoxes boxes;
@@ -179,7 +177,7 @@ TEST(LinuxSerialControl, ABuiltInLineLivesExactlyAsLongAsItsPortIsOpen) {
         pty.CloseMaster();
         ASSERT_TRUE(ProcessEventsUntil([&] { return !lost.empty(); }));
         EXPECT_EQ(line.stops, 1);
-        EXPECT_FALSE(comm.PortOpen());
+        EXPECT_FALSE(comm.IsOpen());
     }
 }
 

@@ -1,55 +1,38 @@
-#include "tests/support/fake_serial_control.h"
+#include "tests/support/fake_serial_port.h"
 
 namespace skerrow::testing {
+namespace {
 
-void FakeSerialControl::MaybeFail(const std::string& property) {
-    if (failure_ && failure_->first == property) {
-        const std::string description = failure_->second;
+void AppendPlain(std::vector<std::uint8_t>& marked, std::uint8_t value) {
+    marked.push_back(value);
+    if (value == 0xFF) marked.push_back(0xFF);
+}
+
+}  // namespace
+
+std::optional<PortError> FakeSerialPort::Open(const PortRequest& request) {
+    requests.push_back(request);
+    open_ = false;
+    if (failure_) {
+        PortError error{*failure_};
         failure_.reset();
-        throw SerialError(description);
+        return error;
     }
+    open_ = true;
+    return std::nullopt;
 }
 
-void FakeSerialControl::SetPortOpen(bool open) {
-    log.push_back(std::string("PortOpen=") + (open ? "1" : "0"));
-    MaybeFail("PortOpen");
-    open_ = open;
+void FakeSerialPort::DeliverReceive(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> marked;
+    for (const std::uint8_t value : bytes) AppendPlain(marked, value);
+    DeliverData(marked);
 }
 
-void FakeSerialControl::SetCommPort(std::int16_t port) {
-    log.push_back("CommPort=" + std::to_string(port));
-    MaybeFail("CommPort");
-    BasicSerialControl::SetCommPort(port);
-}
-
-void FakeSerialControl::SetSettings(const std::string& settings) {
-    log.push_back("Settings=" + settings);
-    MaybeFail("Settings");
-    BasicSerialControl::SetSettings(settings);
-}
-
-std::vector<std::uint8_t> FakeSerialControl::Input() {
-    if (waiting_.empty()) return {};
-    const std::uint8_t value = waiting_.front();
-    waiting_.pop_front();
-    return {value};
-}
-
-void FakeSerialControl::Deliver(std::int16_t event, std::vector<std::uint8_t> bytes) {
-    event_ = event;
-    waiting_.assign(bytes.begin(), bytes.end());
-    RaiseOnComm();
-    waiting_.clear();
-}
-
-void FakeSerialControl::DeliverCommand(std::uint8_t command, std::vector<std::uint8_t> following) {
-    DeliverParityError();
-    following.insert(following.begin(), command);
-    DeliverReceive(std::move(following));
-}
-
-void FakeSerialControl::FailOn(std::string property, std::string description) {
-    failure_ = {{std::move(property), std::move(description)}};
+void FakeSerialPort::DeliverCommand(std::uint8_t command,
+                                    const std::vector<std::uint8_t>& following) {
+    std::vector<std::uint8_t> marked{0xFF, 0x00, command};
+    for (const std::uint8_t value : following) AppendPlain(marked, value);
+    DeliverData(marked);
 }
 
 }  // namespace skerrow::testing
