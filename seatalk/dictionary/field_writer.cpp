@@ -20,9 +20,13 @@ void AddFlag(DatagramDecode& out, std::string_view key, std::string_view label, 
 }
 
 bool CheckComplement(Bytes d, std::size_t index, DatagramDecode& out) {
-    const bool holds = d[index] + d[index + 1] == 0xFF;
+    return CheckComplement(d, index, index + 1, out);
+}
+
+bool CheckComplement(Bytes d, std::size_t index, std::size_t complement, DatagramDecode& out) {
+    const bool holds = d[index] + d[complement] == 0xFF;
     if (!holds && !out.damaged) {
-        out.damaged = "complement check failed at byte " + std::to_string(index + 1);
+        out.damaged = "complement check failed at byte " + std::to_string(complement);
     }
     return holds;
 }

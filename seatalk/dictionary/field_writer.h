@@ -19,9 +19,11 @@ void AddNumber(DatagramDecode& out, std::string_view key, std::string_view label
 void AddText(DatagramDecode& out, std::string_view key, std::string_view label, std::string value);
 void AddFlag(DatagramDecode& out, std::string_view key, std::string_view label, bool value);
 
-// Marks the datagram damaged unless d[index] + d[index + 1] == 0xFF. The first
-// reason found is kept. Returns whether the pair holds.
+// Marks the datagram damaged unless d[index] + d[complement] == 0xFF (by
+// default the next byte). The first reason found is kept. Returns whether the
+// pair holds.
 bool CheckComplement(Bytes d, std::size_t index, DatagramDecode& out);
+bool CheckComplement(Bytes d, std::size_t index, std::size_t complement, DatagramDecode& out);
 
 // Marks the datagram damaged unless d[4] is the complement of d[1] ^ d[2] ^ d[3]
 // (the converters' 0xA3 and 0xAC).

@@ -114,7 +114,7 @@ void DescribeWaypointName82(Bytes d, DatagramDecode& out) {
 // this follows the reference, which fits its own example, an ST60 bench test
 // and an E80.
 void DescribeNavigationToWaypoint85(Bytes d, DatagramDecode& out) {
-    CheckComplement(d, 6, out);
+    CheckComplement(d, 6, 8, out);
     const unsigned y = d[6] >> 4;
     const unsigned f = d[6] & 0x0Fu;
     AddNumber(out, "cross_track_error", "Cross-track error", ((d[2] << 4) | (d[1] >> 4)) / 100.0,
