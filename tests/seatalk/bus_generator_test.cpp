@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "seatalk/decode/decode_datagram.h"
+#include "seatalk/dictionary/datagram_dictionary.h"
 #include "seatalk/simulate/marked_stream_writer.h"
 
 namespace skerrow {
@@ -59,6 +61,63 @@ TEST(BusGenerator, TenMinutesHoldEveryKnownDatagramWithinBusCapacity) {
     EXPECT_TRUE(complete.count(0x86));
     EXPECT_GT(cutShort, 2);
     EXPECT_EQ(generator.Seconds(), 600u);
+}
+
+// What a bus overview would see of ten simulated minutes: every datagram
+// known to the dictionary and undamaged, each command byte soon after the
+// start, at its own rate, and never silent for as long as its staleness limit.
+TEST(BusGenerator, EveryDatagramDecodesAtARealisticRateAndNeverTurnsStale) {
+    constexpr int kSeconds = 600;
+    BusGenerator generator(11);
+    struct Seen {
+        int count = 0;
+        int first = -1;
+        int last = -1;
+        int longestGap = 0;
+    };
+    std::map<int, Seen> seen;
+    for (int second = 0; second < kSeconds; ++second) {
+        for (const auto& d : generator.NextSecond()) {
+            if (d.cutShort) continue;
+            const DatagramDecode decode = DescribeDatagram(d.bytes);
+            EXPECT_NE(decode.name, "unknown") << int{d.bytes[0]};
+            EXPECT_FALSE(decode.damaged.has_value()) << int{d.bytes[0]} << ": " << *decode.damaged;
+            Seen& s = seen[d.bytes[0]];
+            ++s.count;
+            if (s.first < 0) s.first = second;
+            if (s.last >= 0) s.longestGap = std::max(s.longestGap, second - s.last);
+            s.last = second;
+        }
+    }
+    // Rates per minute, lowest and highest, of the datagrams beyond the log's readings.
+    const struct {
+        int command;
+        double lowPerMinute;
+        double highPerMinute;
+    } rates[] = {
+        {0x89, 58, 60},  // compass heading, every second
+        {0x9C, 58, 60},  // autopilot heading and rudder, every second
+        {0x99, 5, 7},    // variation, every 10 s
+        {0x57, 15, 21},  // satellites, every few seconds
+        {0xA5, 10, 13},  // fix detail
+        {0x01, 2, 6},    // equipment id, every 10 to 30 s
+        {0x86, 1, 6},    // keystrokes, rarely
+        {0x30, 0.2, 1},  // lamp, rarely
+        {0x66, 0.5, 2},  // wind alarm, raised and ended now and then
+    };
+    for (const auto& r : rates) {
+        const double perMinute = seen[r.command].count * 60.0 / kSeconds;
+        EXPECT_GE(perMinute, r.lowPerMinute) << r.command;
+        EXPECT_LE(perMinute, r.highPerMinute) << r.command;
+    }
+    for (const auto& [command, s] : seen) {
+        EXPECT_LT(s.first, 12) << command << " first seen late";
+        const double limit =
+            FindDictionaryEntry(static_cast<std::uint8_t>(command))->staleAfterSeconds;
+        if (limit != kNeverStale) {
+            EXPECT_LT(s.longestGap, limit) << command;
+        }
+    }
 }
 
 TEST(BusGenerator, BoatMovesSmoothly) {
