@@ -102,6 +102,7 @@ constexpr bool InCommandOrder() {
 static_assert(InCommandOrder(), "one entry per command byte, in order");
 
 std::string ExpectedLengths(const DictionaryEntry& entry) {
+    if (entry.length == 0) return "3 to 18";
     std::string text = std::to_string(entry.length);
     if (entry.otherLength != 0) text += " or " + std::to_string(entry.otherLength);
     return text;
@@ -110,13 +111,10 @@ std::string ExpectedLengths(const DictionaryEntry& entry) {
 // The damage of a datagram's length, if any.
 std::optional<std::string> LengthDamage(const DictionaryEntry* entry, std::size_t size) {
     const std::string length = "length " + std::to_string(size);
-    if (size < 3) {
-        const std::string expected =
-            entry && entry->length != 0 ? ExpectedLengths(*entry) : "3 to 18";
-        return length + ", expected " + expected;
-    }
-    if (entry && !entry->AcceptsLength(size))
+    if (size < 3) return length + ", expected " + (entry ? ExpectedLengths(*entry) : "3 to 18");
+    if (entry && !entry->AcceptsLength(size)) {
         return length + ", expected " + ExpectedLengths(*entry);
+    }
     return std::nullopt;
 }
 

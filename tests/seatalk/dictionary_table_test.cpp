@@ -160,6 +160,8 @@ TEST(DictionaryTable, TooShortOrSelfContradictingDatagramsAreDamaged) {
         {{0x00}, "length 1, expected 5"},
         {{0x00, 0x02}, "length 2, expected 5"},
         {{0xA5, 0x57}, "length 2, expected 3 to 18"},
+        {std::vector<std::uint8_t>(19, 0xAD), "length 19, expected 3 to 18"},
+        {{0x42, 0x00}, "length 2, expected 3 to 18"},
         {{0x81, 0x01, 0x00, 0x00, 0x00}, "length 5, expected 4 or 3"},
         {{0x00, 0x03, 0x00, 0x10, 0x00}, "length 5, attribute announces 6"},
         {{0xA5, 0x74, 0x07, 0x08, 0x0A, 0x00}, "length 6, attribute announces 7"},
