@@ -89,7 +89,7 @@ std::vector<BusDatagram> BusGenerator::NextSecond() {
     if (Every(s, 5)) {
         sent.push_back(EncodeTripLog21(b.tripNauticalMiles));
         sent.push_back(EncodeTotalLog22(b.totalNauticalMiles));
-        sent.push_back(EncodeTotalAndTrip25(b.totalNauticalMiles, b.tripNauticalMiles));
+        sent.push_back(EncodeTotalAndTripLog25(b.totalNauticalMiles, b.tripNauticalMiles));
     }
     if (Every(s, 5, 3)) {
         const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(b.clock)};

@@ -56,6 +56,18 @@ std::uint8_t Rudder(double degrees) {
 
 }  // namespace
 
+EncodedDatagram EncodeTotalAndTripLog25(double totalNauticalMiles, double tripNauticalMiles) {
+    const int total = Wire(totalNauticalMiles, 10, 0, 0xFFFFF);
+    const int trip = Wire(tripNauticalMiles, 100, 0, 0xFFFFF);
+    return {0x25,
+            Byte(((total >> 16) << 4) | 0x04),
+            Byte(total),
+            Byte(total >> 8),
+            Byte(trip),
+            Byte(trip >> 8),
+            Byte(trip >> 16)};
+}
+
 EncodedDatagram EncodeMagneticCourse53(double degrees) {
     const QuadrantCode q = Quadrant(degrees);
     return {0x53, Byte(q.u << 4), Byte(q.steps)};

@@ -14,13 +14,18 @@ namespace skerrow {
 
 using EncodedDatagram = std::vector<std::uint8_t>;
 
-// Course over ground, magnetic, and navigation to a waypoint as real units
-// send them. The log's readings of these two use other layouts.
+// Total and trip log, course over ground (magnetic) and navigation to a
+// waypoint as real units send them. The log's readings of these three use
+// other layouts, which agree for the simulated boat's values.
 EncodedDatagram EncodeMagneticCourse53(double degrees);
 // XTE magnitude up to 40.95 nm with the direction to steer; bearing magnetic;
 // distance in hundredths below 10 nm, else in tenths up to 409.5 nm. All present.
 EncodedDatagram EncodeWaypointNavigation85(double crossTrackErrorNauticalMiles, bool steerRight,
                                            double bearingDegrees, double distanceNauticalMiles);
+
+// Total log up to 104857.5 nm in tenths, the top four bits in the attribute;
+// trip up to 10485.75 nm in hundredths, 20 bits.
+EncodedDatagram EncodeTotalAndTripLog25(double totalNauticalMiles, double tripNauticalMiles);
 
 enum class AutopilotMode : std::uint8_t { kStandby = 0x0, kAuto = 0x2, kWind = 0x6, kTrack = 0xA };
 

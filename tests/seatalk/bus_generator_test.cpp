@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 
 #include "seatalk/decode/decode_datagram.h"
 #include "seatalk/dictionary/datagram_dictionary.h"
@@ -118,6 +119,69 @@ TEST(BusGenerator, EveryDatagramDecodesAtARealisticRateAndNeverTurnsStale) {
             EXPECT_LT(s.longestGap, limit) << command;
         }
     }
+}
+
+// The dictionary reads back the boat's own values from what the bus sends.
+TEST(BusGenerator, TheDictionaryReadsTheBoatsValues) {
+    const struct {
+        const char* key;
+        double (*value)(const BoatModel&);
+        double tolerance;
+        bool angle;
+    } expected[] = {
+        {"depth", [](const BoatModel& b) { return b.depthFeet; }, 0.05, false},
+        {"apparent_wind_angle", [](const BoatModel& b) { return b.apparentWindAngleDegrees; }, 0.25,
+         true},
+        {"apparent_wind_speed", [](const BoatModel& b) { return b.apparentWindSpeedKnots; }, 0.05,
+         false},
+        {"speed_through_water", [](const BoatModel& b) { return b.speedThroughWaterKnots; }, 0.05,
+         false},
+        {"trip_log", [](const BoatModel& b) { return b.tripNauticalMiles; }, 0.005, false},
+        {"total_log", [](const BoatModel& b) { return b.totalNauticalMiles; }, 0.05, false},
+        {"water_temperature", [](const BoatModel& b) { return b.waterTemperatureCelsius; }, 0.5,
+         false},
+        {"latitude", [](const BoatModel& b) { return b.latitudeMinutes / 60; }, 0.0001, false},
+        {"longitude", [](const BoatModel& b) { return b.longitudeMinutes / 60; }, 0.0001, false},
+        {"speed_over_ground", [](const BoatModel& b) { return b.speedOverGroundKnots; }, 0.05,
+         false},
+        {"course_over_ground_magnetic",
+         [](const BoatModel& b) { return b.courseOverGroundDegrees; }, 0.25, true},
+        {"heading", [](const BoatModel& b) { return b.headingDegrees; }, 0.25, true},
+        {"autopilot_course", [](const BoatModel& b) { return b.autopilotCourseDegrees; }, 0.25,
+         true},
+        {"rudder_angle", [](const BoatModel& b) { return b.rudderDegrees; }, 0.5, false},
+        {"magnetic_variation", [](const BoatModel& b) { return b.variationEastDegrees; }, 0.5,
+         false},
+        {"cross_track_error",
+         [](const BoatModel& b) { return std::fabs(b.crossTrackErrorNauticalMiles); }, 0.005,
+         false},
+        {"bearing_to_waypoint", [](const BoatModel& b) { return b.bearingToWaypointDegrees; }, 0.25,
+         true},
+        {"distance_to_waypoint",
+         [](const BoatModel& b) { return b.distanceToWaypointNauticalMiles; }, 0.05, false},
+        {"satellites", [](const BoatModel& b) { return double(b.satellites); }, 0, false},
+        {"hdop", [](const BoatModel& b) { return b.hdop; }, 0.5, false},
+    };
+    BusGenerator generator(4);
+    std::map<std::string, int> checked;
+    for (int second = 0; second < 300; ++second) {
+        const BoatModel boat = generator.Boat();  // the values of the second to come
+        for (const auto& d : generator.NextSecond()) {
+            if (d.cutShort) continue;
+            const DatagramDecode decode = DescribeDatagram(d.bytes);
+            for (const auto& e : expected) {
+                const auto value = decode.Number(e.key);
+                if (!value) continue;
+                ++checked[e.key];
+                double apart = std::fabs(*value - e.value(boat));
+                if (e.angle) apart = std::min(apart, 360 - apart);
+                EXPECT_LE(apart, e.tolerance + 1e-9)
+                    << e.key << " from " << std::hex << int{d.bytes[0]} << " at " << std::dec
+                    << second << " s: " << *value;
+            }
+        }
+    }
+    for (const auto& e : expected) EXPECT_GT(checked[e.key], 10) << e.key;
 }
 
 TEST(BusGenerator, BoatMovesSmoothly) {

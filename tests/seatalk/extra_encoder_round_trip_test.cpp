@@ -43,6 +43,18 @@ double AngleApart(double a, double b) {
     return d > 180 ? 360 - d : d;
 }
 
+TEST(ExtraEncoderRoundTrip, TotalAndTripLog) {
+    for (double total = 0; total < 104857; total = total * 1.7 + 0.3) {
+        const double trip = total / 10;
+        const auto d = Decode(EncodeTotalAndTripLog25(total, trip));
+        EXPECT_NEAR(Number(d, "total_log"), total, 0.05) << total;
+        EXPECT_NEAR(Number(d, "trip_log"), trip, 0.005) << trip;
+    }
+    const auto most = Decode(EncodeTotalAndTripLog25(1e6, 1e6));
+    EXPECT_NEAR(Number(most, "total_log"), 104857.5, 1e-9);
+    EXPECT_NEAR(Number(most, "trip_log"), 10485.75, 1e-9);
+}
+
 TEST(ExtraEncoderRoundTrip, HeadingsAndCourses) {
     for (double angle = -20; angle < 380; angle += 3.7) {
         SCOPED_TRACE(angle);
