@@ -36,6 +36,10 @@ BoatModel::BoatModel(double phase) : phase_(phase) {
 void BoatModel::Update(double jitterA, double jitterB) {
     const double t = elapsedSeconds;
     headingDegrees = Wrap360(45 + 25 * Wave(t, 900, phase_) + 0.5 * jitterA);
+    // The pilot steers the smooth S-course; the rudder leads the turn.
+    autopilotCourseDegrees = Wrap360(45 + 25 * Wave(t, 900, phase_));
+    rudderDegrees = 6 * Wave(t, 900, phase_ + std::numbers::pi / 2) + 1.5 * jitterB;
+    variationEastDegrees = 2;
     speedThroughWaterKnots = 6.2 + 0.8 * Wave(t, 300, phase_) + 0.05 * jitterB;
     speedOverGroundKnots = speedThroughWaterKnots + 0.3 + 0.1 * Wave(t, 1200, phase_);
     courseOverGroundDegrees = Wrap360(headingDegrees + 3);
@@ -46,6 +50,8 @@ void BoatModel::Update(double jitterA, double jitterB) {
 
     depthFeet = 45 + 25 * Wave(t, 500, phase_ + 3) + 0.2 * jitterA;
     waterTemperatureCelsius = 16.5 + 0.6 * Wave(t, 3600, phase_);
+    satellites = 8 + static_cast<int>(std::lround(1.4 * Wave(t, 1500, phase_ + 4)));
+    hdop = 1.4 + 0.5 * Wave(t, 700, phase_ + 5);
 
     const double north = waypointLatitudeMinutes_ - latitudeMinutes;
     const double east =

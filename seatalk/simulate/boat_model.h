@@ -15,7 +15,10 @@ public:
     void Step(double jitterA, double jitterB);
 
     double elapsedSeconds = 0;
-    double headingDegrees = 0;  // magnetic heading
+    double headingDegrees = 0;          // magnetic heading
+    double autopilotCourseDegrees = 0;  // the course the pilot steers, magnetic
+    double rudderDegrees = 0;           // positive to starboard
+    double variationEastDegrees = 0;    // magnetic variation, East positive
     double speedThroughWaterKnots = 0;
     double speedOverGroundKnots = 0;
     double courseOverGroundDegrees = 0;
@@ -31,6 +34,8 @@ public:
     double bearingToWaypointDegrees = 0;
     double distanceToWaypointNauticalMiles = 0;
     std::chrono::sys_seconds clock{};
+    int satellites = 0;  // in use by the GPS
+    double hdop = 0;     // horizontal dilution of precision
 
 private:
     void Update(double jitterA, double jitterB);

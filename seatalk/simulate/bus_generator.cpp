@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "seatalk/simulate/encoders.h"
+#include "seatalk/simulate/extra_encoders.h"
 #include "seatalk/simulate/marked_stream_writer.h"
 
 namespace skerrow {
@@ -42,12 +43,16 @@ std::vector<BusDatagram> BusGenerator::NextSecond() {
     const std::uint64_t s = second_;
     std::vector<DatagramVector> sent;
 
-    // Every second: depth, wind, speed, heading, time and GPS.
+    // Every second: depth, wind, speed, the autopilot's and the compass's
+    // heading, time, GPS and water temperature.
     sent.push_back(EncodeDepth00(b.depthFeet));
     sent.push_back(EncodeApparentWindAngle10(b.apparentWindAngleDegrees));
     sent.push_back(EncodeApparentWindSpeed11(b.apparentWindSpeedKnots, false));
     sent.push_back(EncodeSpeedThroughWater20(b.speedThroughWaterKnots));
-    sent.push_back(EncodeHeading84(b.headingDegrees));
+    sent.push_back(EncodeAutopilot84(b.headingDegrees, b.autopilotCourseDegrees,
+                                     AutopilotMode::kAuto, b.rudderDegrees));
+    sent.push_back(EncodeHeadingAndRudder9C(b.headingDegrees, b.rudderDegrees));
+    sent.push_back(EncodeCompassHeading89(b.headingDegrees, b.autopilotCourseDegrees, false));
     {
         const auto day = std::chrono::floor<std::chrono::days>(b.clock);
         const std::chrono::hh_mm_ss time{b.clock - day};
@@ -58,32 +63,33 @@ std::vector<BusDatagram> BusGenerator::NextSecond() {
     sent.push_back(EncodeLatitude50(ToAngle(b.latitudeMinutes), b.latitudeMinutes < 0));
     sent.push_back(EncodeLongitude51(ToAngle(b.longitudeMinutes), b.longitudeMinutes >= 0));
     sent.push_back(EncodeSpeedOverGround52(b.speedOverGroundKnots));
-    sent.push_back(EncodeCourseOverGround53(b.courseOverGroundDegrees));
-    // Every two seconds: both speeds, the position in one, navigation, and a
-    // compass/rudder datagram the monitor does not decode.
+    sent.push_back(EncodeMagneticCourse53(b.courseOverGroundDegrees));
+    {
+        const double c = b.waterTemperatureCelsius;
+        sent.push_back(EncodeWaterTemperature27(c));
+        sent.push_back(
+            EncodeWaterTemperature23(static_cast<std::uint8_t>(std::lround(c)),
+                                     static_cast<std::uint8_t>(std::lround(c * 1.8 + 32))));
+    }
+    // Every two seconds: both speeds, the position in one, and navigation.
     if (Every(s, 2)) {
         sent.push_back(
             EncodeSpeedThroughWater26(b.speedThroughWaterKnots, b.speedThroughWaterKnots + 0.04));
         sent.push_back(EncodePosition58(ToAngle(b.latitudeMinutes), b.latitudeMinutes < 0,
                                         ToAngle(b.longitudeMinutes), b.longitudeMinutes >= 0));
     } else {
-        sent.push_back(EncodeNavigationToWaypoint85(b.crossTrackErrorNauticalMiles,
-                                                    b.bearingToWaypointDegrees,
-                                                    b.distanceToWaypointNauticalMiles));
-        sent.push_back({0x9C, 0x01, 0x2A, 0xFE});
+        sent.push_back(EncodeWaypointNavigation85(
+            b.crossTrackErrorNauticalMiles, b.crossTrackErrorNauticalMiles < 0,
+            b.bearingToWaypointDegrees, b.distanceToWaypointNauticalMiles));
     }
-    // Every five seconds: logs, water temperature, date and waypoint name.
+    // Every few seconds: the GPS's satellites and fix.
+    if (Every(s, 3, 1)) sent.push_back(EncodeSatelliteInfo57(b.satellites, b.hdop));
+    if (Every(s, 5, 4)) sent.push_back(EncodeGpsFixA5(1, b.satellites, b.hdop, 4, 48));
+    // Every five seconds: logs, date and waypoint name.
     if (Every(s, 5)) {
         sent.push_back(EncodeTripLog21(b.tripNauticalMiles));
         sent.push_back(EncodeTotalLog22(b.totalNauticalMiles));
-        sent.push_back(EncodeTotalAndTrip25(b.totalNauticalMiles, b.tripNauticalMiles));
-    }
-    if (Every(s, 5, 2)) {
-        const double c = b.waterTemperatureCelsius;
-        sent.push_back(EncodeWaterTemperature27(c));
-        sent.push_back(
-            EncodeWaterTemperature23(static_cast<std::uint8_t>(std::lround(c)),
-                                     static_cast<std::uint8_t>(std::lround(c * 1.8 + 32))));
+        sent.push_back(EncodeTotalAndTripLog25(b.totalNauticalMiles, b.tripNauticalMiles));
     }
     if (Every(s, 5, 3)) {
         const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(b.clock)};
@@ -92,10 +98,17 @@ std::vector<BusDatagram> BusGenerator::NextSecond() {
                                     static_cast<int>(static_cast<unsigned>(date.day()))));
         sent.push_back(EncodeWaypointName82("WP07"));
     }
-    // Now and then: display units (also when the display starts, so that a
-    // listener learns them at once) and a keystroke from an autopilot remote.
+    // Every ten seconds, as an ST40 compass does: the variation.
+    if (Every(s, 10, 4)) sent.push_back(EncodeVariation99(b.variationEastDegrees));
+    // Now and then, each within the first seconds so that a listener sees it
+    // soon: display units (also when the display starts), the equipment id of
+    // an ST60 Tridata, the lamp level, a keystroke on an autopilot remote (-1
+    // or +1 in turn) and a wind alarm, raised and ended in turn.
     if (s == 0 || Every(s, 30, 7)) sent.push_back(EncodeDisplayUnits24(0x00));
-    if (Every(s, 20, 11)) sent.push_back({0x86, 0x11, 0x05, 0xFA});
+    if (Every(s, 20, 1)) sent.push_back(EncodeEquipmentId01({0x04, 0xBA, 0x20, 0x28, 0x01, 0x00}));
+    if (Every(s, 120, 2)) sent.push_back(EncodeLamp30(static_cast<int>((s / 120 + 2) % 4)));
+    if (Every(s, 20, 11)) sent.push_back(EncodeKeystroke86(1, s / 20 % 2 == 0 ? 0x05 : 0x07));
+    if (Every(s, 45, 3)) sent.push_back(EncodeWindAlarm66(s / 45 % 2 == 0 ? 0x10 : 0x00));
 
     std::vector<BusDatagram> out;
     out.reserve(sent.size());

@@ -14,8 +14,10 @@ struct BusDatagram {
 };
 
 // A simulated SeaTalk bus: the boat's instruments talking at realistic rates,
-// a few datagrams the monitor does not decode, and now and then a collision
-// that cuts a datagram short. Deterministic for a seed.
+// the datagrams beyond the log's readings that real buses carry (compass and
+// autopilot heading, variation, satellites, equipment id, lamp, keys, a wind
+// alarm), and now and then a collision that cuts a datagram short.
+// Deterministic for a seed.
 class BusGenerator {
 public:
     explicit BusGenerator(std::uint64_t seed);

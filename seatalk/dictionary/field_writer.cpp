@@ -1,0 +1,90 @@
+#include "seatalk/dictionary/field_writer.h"
+
+#include <cstdio>
+
+namespace skerrow::dictionary {
+
+void AddNumber(DatagramDecode& out, std::string_view key, std::string_view label, double value,
+               std::string_view unit) {
+    DatagramField field{std::string(key), std::string(label), value, std::nullopt};
+    if (!unit.empty()) field.unit = std::string(unit);
+    out.fields.push_back(std::move(field));
+}
+
+void AddText(DatagramDecode& out, std::string_view key, std::string_view label, std::string value) {
+    out.fields.push_back({std::string(key), std::string(label), std::move(value), std::nullopt});
+}
+
+void AddFlag(DatagramDecode& out, std::string_view key, std::string_view label, bool value) {
+    out.fields.push_back({std::string(key), std::string(label), value, std::nullopt});
+}
+
+bool CheckComplement(Bytes d, std::size_t index, DatagramDecode& out) {
+    return CheckComplement(d, index, index + 1, out);
+}
+
+bool CheckComplement(Bytes d, std::size_t index, std::size_t complement, DatagramDecode& out) {
+    const bool holds = d[index] + d[complement] == 0xFF;
+    if (!holds && !out.damaged) {
+        out.damaged = "complement check failed at byte " + std::to_string(complement);
+    }
+    return holds;
+}
+
+bool CheckXorComplement(Bytes d, DatagramDecode& out) {
+    const bool holds = (d[1] ^ d[2] ^ d[3] ^ d[4]) == 0xFF;
+    if (!holds && !out.damaged) out.damaged = "complement check failed at byte 4";
+    return holds;
+}
+
+double Signed8(std::uint8_t value) {
+    return value < 0x80 ? value : value - 256.0;
+}
+
+double Signed16(unsigned value) {
+    value &= 0xFFFFu;
+    return value < 0x8000u ? value : value - 65536.0;
+}
+
+std::string HexText(Bytes bytes) {
+    std::string text;
+    for (const std::uint8_t b : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        if (!text.empty()) text += ' ';
+        text += hex;
+    }
+    return text;
+}
+
+std::string AsciiText(Bytes bytes) {
+    while (!bytes.empty() && bytes.back() == 0) bytes = bytes.first(bytes.size() - 1);
+    std::string text;
+    for (const std::uint8_t b : bytes) text += (b >= 0x20 && b < 0x7F) ? static_cast<char>(b) : '?';
+    return text;
+}
+
+std::string UnknownCode(unsigned code) {
+    char text[24];
+    std::snprintf(text, sizeof text, "unknown (0x%02X)", code);
+    return text;
+}
+
+double QuadrantAngle(unsigned u, std::uint8_t vw) {
+    return (u & 0x3u) * 90.0 + (vw & 0x3Fu) * 2.0 + (u & 0xCu) / 8.0;
+}
+
+void AddCoordinate(DatagramDecode& out, std::string_view key, std::string_view label,
+                   double degrees, double minutes, bool negative, char positiveLetter,
+                   char negativeLetter) {
+    const std::string k(key);
+    const std::string l(label);
+    const double decimal = degrees + minutes / 60.0;
+    AddNumber(out, k, l, negative ? -decimal : decimal, "deg");
+    AddNumber(out, k + "_degrees", l + ", whole degrees", degrees, "deg");
+    AddNumber(out, k + "_minutes", l + ", minutes", minutes, "arcmin");
+    AddText(out, k + "_hemisphere", l + ", hemisphere",
+            std::string(1, negative ? negativeLetter : positiveLetter));
+}
+
+}  // namespace skerrow::dictionary
