@@ -29,17 +29,27 @@ constexpr std::array<DecoderEntry, 21> kTable{{
     {0x85, DecodeNavigationToWaypoint85},
 }};
 
+// The table laid out by command byte, so a datagram finds its decoder in one step.
+constexpr std::array<Decoder, 256> kByCommand = [] {
+    std::array<Decoder, 256> byCommand{};
+    for (const auto& entry : kTable) byCommand[entry.commandByte] = entry.decode;
+    return byCommand;
+}();
+
 }  // namespace
 
 std::span<const DecoderEntry> DecoderTable() {
     return kTable;
 }
 
+void AppendReading(const DatagramBytes& buffer, DecodeContext& context, std::string& out) {
+    if (const Decoder decode = kByCommand[buffer[0]]) decode(buffer, context, out);
+}
+
 std::string DecodeDatagram(const DatagramBytes& buffer, DecodeContext& context) {
-    for (const auto& entry : kTable) {
-        if (entry.commandByte == buffer[0]) return entry.decode(buffer, context);
-    }
-    return {};
+    std::string reading;
+    AppendReading(buffer, context, reading);
+    return reading;
 }
 
 }  // namespace skerrow

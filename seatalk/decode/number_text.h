@@ -16,6 +16,11 @@ std::string SingleText(float value, std::string_view decimalSeparator);
 std::string DoubleText(double value, std::string_view decimalSeparator);
 // An unsigned 8-bit value, 0 to 255.
 std::string ByteText(std::uint8_t value);
+
+// The same, appended to `out`.
+void AppendSingleText(std::string& out, float value, std::string_view decimalSeparator);
+void AppendDoubleText(std::string& out, double value, std::string_view decimalSeparator);
+void AppendByteText(std::string& out, std::uint8_t value);
 // A signed 16-bit value.
 std::string Int16Text(std::int16_t value);
 

@@ -45,7 +45,7 @@ void ExpectLabels(const std::vector<LabelCase>& cases) {
             if (entry.commandByte != command) continue;
             ++entries;
             DecodeContext entryContext;
-            const std::string entryReading = entry.decode(buffer, entryContext);
+            const std::string entryReading = ReadingOf(entry.decode, buffer, entryContext);
             EXPECT_TRUE(entryReading.starts_with(c.label)) << "reading \"" << entryReading << "\"";
         }
         EXPECT_EQ(entries, 1);

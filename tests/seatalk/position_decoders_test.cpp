@@ -34,7 +34,7 @@ struct ReadingCase {
 void ExpectReadings(std::initializer_list<ReadingCase> cases, const TextLocale& locale = {}) {
     for (const auto& c : cases) {
         DecodeContext context{locale, {}};
-        EXPECT_EQ(c.decode(c.buffer, context), c.reading)
+        EXPECT_EQ(ReadingOf(c.decode, c.buffer, context), c.reading)
             << "command byte " << static_cast<int>(c.buffer[0]);
         // The dispatch reaches the same decoder for the command byte.
         DecodeContext dispatchContext{locale, {}};
@@ -141,7 +141,7 @@ TEST(PositionDecoders, LocaleSeparators) {
 TEST(PositionDecoders, WaypointNameNeedsEveryComplementPair) {
     const DatagramBytes valid = Buffer({0x82, 0x05, 0x91, 0x6E, 0x34, 0xCB, 0x51, 0xAE});
     DecodeContext context;
-    ASSERT_EQ(DecodeWaypointName82(valid, context), "WPN 82: ABCD");
+    ASSERT_EQ(ReadingOf(DecodeWaypointName82, valid, context), "WPN 82: ABCD");
 
     for (std::size_t first = 2; first <= 6; first += 2) {
         const std::size_t second = first + 1;
@@ -158,7 +158,7 @@ TEST(PositionDecoders, WaypointNameNeedsEveryComplementPair) {
             DatagramBytes buffer = valid;
             buffer[first] = a;
             buffer[second] = b;
-            EXPECT_EQ(DecodeWaypointName82(buffer, context), "")
+            EXPECT_EQ(ReadingOf(DecodeWaypointName82, buffer, context), "")
                 << "bytes " << first << "," << second << " = " << int{a} << "," << int{b};
         }
     }
@@ -195,8 +195,9 @@ TEST(PositionDecoders, DateCarriesOutOfRangeMonthsAndDaysOver) {
     };
     for (const auto& c : cases) {
         DecodeContext context;
-        EXPECT_EQ(DecodeDate56(Buffer({0x56, c.monthByte, c.day, c.yearSince2000}), context),
-                  c.reading)
+        EXPECT_EQ(
+            ReadingOf(DecodeDate56, Buffer({0x56, c.monthByte, c.day, c.yearSince2000}), context),
+            c.reading)
             << "month byte " << int{c.monthByte} << " day " << int{c.day} << " year byte "
             << int{c.yearSince2000};
     }
@@ -214,20 +215,24 @@ TEST(PositionDecoders, TimeAndDateReadingsEachShowOnlyTheirOwnPart) {
     using std::chrono::minutes;
     using std::chrono::seconds;
 
-    EXPECT_EQ(DecodeTime54(Buffer({0x54, 0x71, 0x96, 0x0E}), context), "GMT :14:37:39 HH:MM:SS");
+    EXPECT_EQ(ReadingOf(DecodeTime54, Buffer({0x54, 0x71, 0x96, 0x0E}), context),
+              "GMT :14:37:39 HH:MM:SS");
     EXPECT_EQ(context.busDateTime.date, sys_days{year{1899} / December / 30});
     EXPECT_EQ(context.busDateTime.timeOfDay, hours{14} + minutes{37} + seconds{39});
 
-    EXPECT_EQ(DecodeDate56(Buffer({0x56, 0x11, 0x1F, 0x18}), context), "GMT :20240131  YYYYMMDD");
+    EXPECT_EQ(ReadingOf(DecodeDate56, Buffer({0x56, 0x11, 0x1F, 0x18}), context),
+              "GMT :20240131  YYYYMMDD");
     EXPECT_EQ(context.busDateTime.date, sys_days{year{2024} / January / 31});
     EXPECT_EQ(context.busDateTime.timeOfDay, hours{14} + minutes{37} + seconds{39});
 
     // 23:59:59, the last time of day.
-    EXPECT_EQ(DecodeTime54(Buffer({0x54, 0xB1, 0xEF, 0x17}), context), "GMT :23:59:59 HH:MM:SS");
+    EXPECT_EQ(ReadingOf(DecodeTime54, Buffer({0x54, 0xB1, 0xEF, 0x17}), context),
+              "GMT :23:59:59 HH:MM:SS");
     EXPECT_EQ(context.busDateTime.date, sys_days{year{2024} / January / 31});
     EXPECT_EQ(context.busDateTime.timeOfDay, hours{23} + minutes{59} + seconds{59});
 
-    EXPECT_EQ(DecodeTime54(Buffer({0x54, 0x01, 0x00, 0x00}), context), "GMT :00:00:00 HH:MM:SS");
+    EXPECT_EQ(ReadingOf(DecodeTime54, Buffer({0x54, 0x01, 0x00, 0x00}), context),
+              "GMT :00:00:00 HH:MM:SS");
     EXPECT_EQ(context.busDateTime.date, sys_days{year{2024} / January / 31});
     EXPECT_EQ(context.busDateTime.timeOfDay, seconds{0});
 }
@@ -247,16 +252,16 @@ TEST(PositionDecoders, TimeOutOfRangeShowsItsFieldsAndKeepsBusDateTime) {
     };
     for (const auto& c : cases) {
         DecodeContext context;
-        DecodeTime54(Buffer({0x54, 0x71, 0x96, 0x0E}), context);
-        DecodeDate56(Buffer({0x56, 0x11, 0x1F, 0x18}), context);
+        ReadingOf(DecodeTime54, Buffer({0x54, 0x71, 0x96, 0x0E}), context);
+        ReadingOf(DecodeDate56, Buffer({0x56, 0x11, 0x1F, 0x18}), context);
         const BusDateTime before = context.busDateTime;
 
-        EXPECT_EQ(DecodeTime54(c.buffer, context), c.reading);
+        EXPECT_EQ(ReadingOf(DecodeTime54, c.buffer, context), c.reading);
         EXPECT_EQ(context.busDateTime.date, before.date) << c.reading;
         EXPECT_EQ(context.busDateTime.timeOfDay, before.timeOfDay) << c.reading;
 
         // A valid time afterwards is read as usual.
-        EXPECT_EQ(DecodeTime54(Buffer({0x54, 0x71, 0x96, 0x0E}), context),
+        EXPECT_EQ(ReadingOf(DecodeTime54, Buffer({0x54, 0x71, 0x96, 0x0E}), context),
                   "GMT :14:37:39 HH:MM:SS");
     }
 }

@@ -8,14 +8,22 @@ namespace skerrow {
 //   byte 4, 5   second speed in hundredths of a knot, little-endian (byte 5 high)
 //   byte 6      bit 6 (0x40): first speed valid; bit 7 (0x80): second speed valid
 // Each flag alone chooses between its speed and "N/A". Both stay in double precision.
-std::string DecodeSpeedThroughWater26(const DatagramBytes& buffer, DecodeContext& context) {
+void DecodeSpeedThroughWater26(const DatagramBytes& buffer, DecodeContext& context,
+                               std::string& out) {
     const std::string& separator = context.locale.decimalSeparator;
-    const auto speedOrNotAvailable = [&](std::size_t low, std::uint8_t flag) -> std::string {
-        if ((buffer[6] & flag) == 0) return "N/A";
+    const auto speedOrNotAvailable = [&](std::size_t low, std::uint8_t flag) {
+        if ((buffer[6] & flag) == 0) {
+            out += "N/A";
+            return;
+        }
         const double hundredths = buffer[low + 1] * 256.0 + buffer[low];
-        return DoubleText(hundredths / 100.0, separator);
+        AppendDoubleText(out, hundredths / 100.0, separator);
     };
-    return "WS  26:" + speedOrNotAvailable(2, 0x40) + " " + speedOrNotAvailable(4, 0x80) + " knots";
+    out += "WS  26:";
+    speedOrNotAvailable(2, 0x40);
+    out += ' ';
+    speedOrNotAvailable(4, 0x80);
+    out += " knots";
 }
 
 }  // namespace skerrow

@@ -11,12 +11,15 @@ namespace skerrow {
 //                     all eight of its bits count)
 // A highest part of 8 to 15 is taken at its plain value: its product with 4096
 // (32768 and more) is not squeezed into 16 bits, so the total never wraps negative.
-std::string DecodeTotalAndTrip25(const DatagramBytes& buffer, DecodeContext& context) {
+void DecodeTotalAndTrip25(const DatagramBytes& buffer, DecodeContext& context, std::string& out) {
     const double totalTenths = buffer[3] * 256.0 + buffer[2] + (buffer[1] >> 4) * 4096.0;
     const double tripHundredths = buffer[6] * 65536.0 + buffer[5] * 256.0 + buffer[4];
     const std::string& separator = context.locale.decimalSeparator;
-    return "Total & Trip 25: " + SingleText(static_cast<float>(totalTenths / 10.0), separator) +
-           "   " + SingleText(static_cast<float>(tripHundredths / 100.0), separator) + " NM";
+    out += "Total & Trip 25: ";
+    AppendSingleText(out, static_cast<float>(totalTenths / 10.0), separator);
+    out += "   ";
+    AppendSingleText(out, static_cast<float>(tripHundredths / 100.0), separator);
+    out += " NM";
 }
 
 }  // namespace skerrow

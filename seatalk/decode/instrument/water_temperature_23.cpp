@@ -6,8 +6,12 @@ namespace skerrow {
 // Water temperature in two units, 23 01 XX YY:
 //   byte 2   whole degrees Celsius
 //   byte 3   whole degrees Fahrenheit
-std::string DecodeWaterTemperature23(const DatagramBytes& buffer, DecodeContext&) {
-    return "Temp : " + ByteText(buffer[2]) + " C, " + ByteText(buffer[3]) + " F";
+void DecodeWaterTemperature23(const DatagramBytes& buffer, DecodeContext&, std::string& out) {
+    out += "Temp : ";
+    AppendByteText(out, buffer[2]);
+    out += " C, ";
+    AppendByteText(out, buffer[3]);
+    out += " F";
 }
 
 }  // namespace skerrow

@@ -6,18 +6,16 @@ namespace skerrow {
 
 // byte 2: degrees; bytes 3 (low) and 4 bits 6-0 (high): minutes x 100;
 // byte 4 bit 7: hemisphere.
-std::string CoordinateReading(const DatagramBytes& buffer, std::string_view label,
-                              std::string_view letterWhenSet, std::string_view letterWhenClear,
-                              std::string_view decimalSeparator) {
+void AppendCoordinateReading(std::string& out, const DatagramBytes& buffer, std::string_view label,
+                             std::string_view letterWhenSet, std::string_view letterWhenClear,
+                             std::string_view decimalSeparator) {
     const std::string_view letter = (buffer[4] & 0x80) != 0 ? letterWhenSet : letterWhenClear;
     const double minutes = ((buffer[4] & 0x7F) * 256 + buffer[3]) / 100.0;
-
-    std::string reading{label};
-    reading += ByteText(buffer[2]);
-    reading += letter;
-    reading += DoubleText(minutes, decimalSeparator);
-    reading += "   ";
-    return reading;
+    out += label;
+    AppendByteText(out, buffer[2]);
+    out += letter;
+    AppendDoubleText(out, minutes, decimalSeparator);
+    out += "   ";
 }
 
 }  // namespace skerrow

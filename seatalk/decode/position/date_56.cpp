@@ -5,14 +5,16 @@ namespace skerrow {
 
 // 56 M1 DD YY  date: month M (high nibble of byte 1), day DD, year 2000 + YY.
 // Out-of-calendar months and days carry over into the neighbouring months.
-std::string DecodeDate56(const DatagramBytes& buffer, DecodeContext& context) {
+void DecodeDate56(const DatagramBytes& buffer, DecodeContext& context, std::string& out) {
     const int year = 2000 + buffer[3];
     const unsigned month = buffer[1] / 16u;
     const unsigned day = buffer[2];
 
     BusDateTime& busDateTime = context.busDateTime;
     busDateTime.date = CarriedOverDate(year, month, day);
-    return "GMT :" + DateDigits(busDateTime.date) + "  YYYYMMDD";
+    out += "GMT :";
+    out += DateDigits(busDateTime.date);
+    out += "  YYYYMMDD";
 }
 
 }  // namespace skerrow

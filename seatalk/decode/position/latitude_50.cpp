@@ -5,8 +5,8 @@ namespace skerrow {
 
 // 50 Z2 XX YY YY  latitude: XX degrees, YYYY & 0x7FFF minutes x 100 (low byte
 // first), YYYY & 0x8000 set for south.
-std::string DecodeLatitude50(const DatagramBytes& buffer, DecodeContext& context) {
-    return CoordinateReading(buffer, "LAT: ", "S", "N", context.locale.decimalSeparator);
+void DecodeLatitude50(const DatagramBytes& buffer, DecodeContext& context, std::string& out) {
+    AppendCoordinateReading(out, buffer, "LAT: ", "S", "N", context.locale.decimalSeparator);
 }
 
 }  // namespace skerrow

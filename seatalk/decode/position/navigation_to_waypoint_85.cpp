@@ -8,7 +8,8 @@ namespace skerrow {
 //   BTW = (W x 16 + V) / 2 + (VU & 0x3) x 90 degrees;
 //   DTW = (ZZ x 16 + Z) / 100 when YF & 0x10 is set, else / 10.
 // Bit 6 of byte 4 is both the sign of XTE and a bit of DTW.
-std::string DecodeNavigationToWaypoint85(const DatagramBytes& buffer, DecodeContext& context) {
+void DecodeNavigationToWaypoint85(const DatagramBytes& buffer, DecodeContext& context,
+                                  std::string& out) {
     const std::string_view decimalSeparator = context.locale.decimalSeparator;
 
     // XX of 128 and more is taken at its plain value: no 16-bit wrap.
@@ -21,9 +22,12 @@ std::string DecodeNavigationToWaypoint85(const DatagramBytes& buffer, DecodeCont
     const double dtwDivisor = (buffer[6] / 16) % 2 == 1 ? 100.0 : 10.0;
     const auto dtw = static_cast<float>((buffer[5] * 16 + buffer[4] / 16) / dtwDivisor);
 
-    return "NAV 85: XTE=" + SingleText(xte, decimalSeparator) +
-           " BTW=" + SingleText(btw, decimalSeparator) +
-           " DTW=" + SingleText(dtw, decimalSeparator);
+    out += "NAV 85: XTE=";
+    AppendSingleText(out, xte, decimalSeparator);
+    out += " BTW=";
+    AppendSingleText(out, btw, decimalSeparator);
+    out += " DTW=";
+    AppendSingleText(out, dtw, decimalSeparator);
 }
 
 }  // namespace skerrow

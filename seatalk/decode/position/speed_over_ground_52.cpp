@@ -4,9 +4,12 @@
 namespace skerrow {
 
 // 52 01 XX XX  speed over ground: XXXX knots x 10, low byte first.
-std::string DecodeSpeedOverGround52(const DatagramBytes& buffer, DecodeContext& context) {
+void DecodeSpeedOverGround52(const DatagramBytes& buffer, DecodeContext& context,
+                             std::string& out) {
     const auto sog = static_cast<float>((buffer[3] * 256 + buffer[2]) / 10.0);
-    return "SOG 52: " + SingleText(sog, context.locale.decimalSeparator) + " knots";
+    out += "SOG 52: ";
+    AppendSingleText(out, sog, context.locale.decimalSeparator);
+    out += " knots";
 }
 
 }  // namespace skerrow

@@ -7,7 +7,7 @@ namespace skerrow {
 
 // 54 T1 RS HH  time (GMT): HH hours; byte 2 bits 7-2 minutes; seconds are
 // byte 2 bits 1-0 (high) and the high nibble T of byte 1 (low).
-std::string DecodeTime54(const DatagramBytes& buffer, DecodeContext& context) {
+void DecodeTime54(const DatagramBytes& buffer, DecodeContext& context, std::string& out) {
     const unsigned hours = buffer[3];
     const unsigned minutes = buffer[2] / 4u;
     const unsigned seconds = (buffer[2] & 0x03u) * 16u + buffer[1] / 16u;
@@ -16,7 +16,10 @@ std::string DecodeTime54(const DatagramBytes& buffer, DecodeContext& context) {
     if (!IsTimeOfDay(hours, minutes, seconds)) {
         // Not a time of day: show the fields as they came and leave the bus
         // date and time alone rather than carrying the excess into the date.
-        return "GMT :" + ClockText(hours, minutes, seconds, separator) + " HH:MM:SS";
+        out += "GMT :";
+        out += ClockText(hours, minutes, seconds, separator);
+        out += " HH:MM:SS";
+        return;
     }
 
     BusDateTime& busDateTime = context.busDateTime;
@@ -24,11 +27,11 @@ std::string DecodeTime54(const DatagramBytes& buffer, DecodeContext& context) {
         std::chrono::hours{hours} + std::chrono::minutes{minutes} + std::chrono::seconds{seconds};
 
     const std::chrono::hh_mm_ss clock{busDateTime.timeOfDay};
-    return "GMT :" +
-           ClockText(static_cast<unsigned>(clock.hours().count()),
+    out += "GMT :";
+    out += ClockText(static_cast<unsigned>(clock.hours().count()),
                      static_cast<unsigned>(clock.minutes().count()),
-                     static_cast<unsigned>(clock.seconds().count()), separator) +
-           " HH:MM:SS";
+                     static_cast<unsigned>(clock.seconds().count()), separator);
+    out += " HH:MM:SS";
 }
 
 }  // namespace skerrow
