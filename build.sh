@@ -92,7 +92,7 @@ case "${1:-}" in
             mkdir -p "$corpus"
             seeds=()
             [ -d "tests/data/fuzz/$name" ] && seeds+=("tests/data/fuzz/$name")
-            [ -d tests/data ] && seeds+=(tests/data)
+            seeds+=(tests/data/fuzz/corpus)
             echo "== $name for ${seconds}s"
             log=build-fuzz/$name.log
             started=$SECONDS

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,25 +41,35 @@ RunResult SkerrowLog(const std::string& args) {
 }
 
 struct GoldenCase {
-    const char* capture;
-    const char* options;
-    const char* expected;
+    std::string capture;
+    std::string options;
+    std::string expected;
 };
 
+// golden/cases.txt: capture, options and expected output, tab-separated; the
+// same list regenerate.sh writes the expected files from.
+std::vector<GoldenCase> GoldenCases() {
+    std::ifstream in(kData / "golden" / "cases.txt");
+    std::vector<GoldenCase> cases;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto first = line.find('\t');
+        const auto second = line.find('\t', first + 1);
+        if (first == std::string::npos || second == std::string::npos) {
+            ADD_FAILURE() << "malformed golden case: " << line;
+            continue;
+        }
+        cases.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                         line.substr(second + 1)});
+    }
+    return cases;
+}
+
 TEST(SkerrowLogGolden, CapturesGiveTheReviewedOutput) {
-    const GoldenCase cases[] = {
-        {"handmade-edge-cases.bin", "", "handmade-edge-cases.default.txt"},
-        {"handmade-edge-cases.bin", "--events burst", "handmade-edge-cases.burst.txt"},
-        {"handmade-edge-cases.bin", "--no-hex --no-datagrams --lf",
-         "handmade-edge-cases.readings-lf.txt"},
-        {"handmade-edge-cases.bin", "--lf --no-decoded --mode bus",
-         "handmade-edge-cases.bus-trace-lf.txt"},
-        {"sim-seed1-60s.bin", "", "sim-seed1-60s.default.txt"},
-        {"sim-seed1-60s.bin", "--events burst --no-hex", "sim-seed1-60s.burst-no-hex.txt"},
-    };
+    const auto cases = GoldenCases();
+    ASSERT_GE(cases.size(), 6u);
     for (const auto& c : cases) {
-        const auto run =
-            SkerrowLog(std::string(c.options) + " '" + (kData / c.capture).string() + "'");
+        const auto run = SkerrowLog(c.options + " '" + (kData / c.capture).string() + "'");
         EXPECT_EQ(run.status, 0) << c.expected;
         EXPECT_EQ(run.out, ReadFile(kData / "golden" / c.expected)) << c.expected;
     }
