@@ -8,7 +8,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang-14 libclang-rt-14-dev valgrind
+    clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind
     xvfb xauth
 )
 
@@ -76,6 +76,17 @@ case "${1:-}" in
             exit 1
         fi
         ;;
+    lint)
+        # ./build.sh lint: every C++ file formatted as .clang-format says, and
+        # the pure library named as .clang-tidy says. CI runs it first.
+        install_missing
+        mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+        clang-format --dry-run --Werror "${sources[@]}"
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        mapfile -t pure < <(git ls-files 'seatalk/*.cpp')
+        clang-tidy -p build --quiet --extra-arg=-Wno-unknown-warning-option "${pure[@]}"
+        echo "lint: format and naming clean"
+        ;;
     fuzz)
         # ./build.sh fuzz [SECONDS]: builds the libFuzzer targets with clang and
         # runs each for SECONDS (default 60), seeded from tests/data. Exits
@@ -113,7 +124,7 @@ case "${1:-}" in
         [ ${#failed[@]} -eq 0 ] || exit 1
         ;;
     *)
-        echo "usage: $0 run|test|valgrind|fuzz [SECONDS]" >&2
+        echo "usage: $0 run|test|lint|valgrind|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

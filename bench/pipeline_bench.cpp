@@ -20,8 +20,7 @@
 namespace {
 
 std::vector<std::uint8_t> FullLoadStream(double busSeconds) {
-    const auto budget =
-        static_cast<std::uint64_t>(busSeconds / skerrow::kBusSecondsPerCharacter);
+    const auto budget = static_cast<std::uint64_t>(busSeconds / skerrow::kBusSecondsPerCharacter);
     std::uint64_t sent = 0;
     skerrow::BusGenerator generator(1);
     std::vector<std::uint8_t> stream;
@@ -62,8 +61,7 @@ int main(int argc, char** argv) {
     }
 
     skerrow::LogTextWriter writer;
-    skerrow::ReceivePipeline pipeline(writer, skerrow::TextLocale{},
-                                      skerrow::EventGrouping::Byte);
+    skerrow::ReceivePipeline pipeline(writer, skerrow::TextLocale{}, skerrow::EventGrouping::Byte);
     constexpr std::size_t kRead = 65536;
     std::uint64_t textBytes = 0;
     const auto start = std::chrono::steady_clock::now();

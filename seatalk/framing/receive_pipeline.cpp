@@ -56,10 +56,9 @@ void ReceivePipeline::OnBusEvent(const BusEvent& event) {
     if (event.kind == BusEventKind::ParityError) {
         assembler_.NoteParityError();
     } else {
-        assembler_.Receive(event.bytes, mode_, trace_,
-                           [this](const DatagramBytes& buffer, std::size_t length) {
-                               Complete(buffer, length);
-                           });
+        assembler_.Receive(
+            event.bytes, mode_, trace_,
+            [this](const DatagramBytes& buffer, std::size_t length) { Complete(buffer, length); });
     }
     ApplyDisplayRules();
 }

@@ -55,8 +55,8 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* re
         }
         pipeline.Feed(chunk);
         if (!output.Write(writer.Text())) {
-            err << "skerrow-log: cannot write the log to standard output: "
-                << std::strerror(errno) << "\n";
+            err << "skerrow-log: cannot write the log to standard output: " << std::strerror(errno)
+                << "\n";
             exitCode = 1;
             QCoreApplication::exit(1);
         }
