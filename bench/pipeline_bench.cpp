@@ -4,6 +4,8 @@
 // rules into the log's text, every check box checked. Prints the stream's size,
 // the time and the throughput; --write FILE also saves the stream, so that
 // skerrow-log can be timed on the same bytes.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,13 @@
 #include "seatalk/simulate/marked_stream_writer.h"
 
 namespace {
+
+// CPU time of this thread: what one core spends, whatever else the machine runs.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 std::vector<std::uint8_t> FullLoadStream(double busSeconds) {
     const auto budget = static_cast<std::uint64_t>(busSeconds / skerrow::kBusSecondsPerCharacter);
@@ -65,6 +74,7 @@ int main(int argc, char** argv) {
     constexpr std::size_t kRead = 65536;
     std::uint64_t textBytes = 0;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     for (std::size_t pos = 0; pos < stream.size(); pos += kRead) {
         pipeline.Feed(std::span(stream).subspan(pos, std::min(kRead, stream.size() - pos)));
         textBytes += writer.Text().size();
@@ -72,10 +82,11 @@ int main(int argc, char** argv) {
     }
     pipeline.Finish();
     textBytes += writer.Text().size();
+    const double cpu = ThreadCpuSeconds() - cpuStart;
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double mb = static_cast<double>(stream.size()) / 1e6;
-    std::printf("stream_mb=%.1f log_mb=%.1f seconds=%.3f mb_per_s=%.1f\n", mb,
-                static_cast<double>(textBytes) / 1e6, elapsed, mb / elapsed);
+    std::printf("stream_mb=%.1f log_mb=%.1f cpu_seconds=%.3f wall_seconds=%.3f mb_per_cpu_s=%.1f\n",
+                mb, static_cast<double>(textBytes) / 1e6, cpu, elapsed, mb / cpu);
     return 0;
 }
