@@ -1,5 +1,7 @@
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +41,8 @@ public:
     // found gone: read() of 0 bytes, EIO, ENXIO or ENODEV, or a poll showing
     // POLLHUP or POLLERR.
     ReadOutcome ReadAvailable();
-    // Releases the exclusive use and closes; harmless when closed.
+    // Gives the line back the settings it had before Configure, releases the
+    // exclusive use and closes; harmless when closed.
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -48,8 +51,12 @@ public:
     bool IsPseudoTerminal() const;
 
 private:
+    // The other end of a pseudo-terminal: no line at all, nothing to listen to.
+    bool IsPseudoTerminalMaster() const;
+
     int fd_ = -1;
     std::string path_;
+    std::optional<termios> original_;
 };
 
 }  // namespace skerrow

@@ -115,7 +115,7 @@ const std::vector<std::uint8_t> kSpeedDatagram{0xFF, 0x00, 0x20, 0x01, 0x41, 0x0
 const std::string kSpeedLine = "20 01 41 00                   m:WS  20: 6.5 knots\n";
 
 TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
-    skerrow::testing::PtyPair pty;
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     const std::string record = "/tmp/skerrow-device-record-" + std::to_string(getpid());
     RunningMonitor monitor(pty.SlavePath(), record);
     ASSERT_TRUE(Configured(pty));
@@ -141,7 +141,7 @@ TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
 }
 
 TEST(SkerrowLogDevice, LostDeviceEndsWithAMessageAndStatusOne) {
-    skerrow::testing::PtyPair pty;
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     RunningMonitor monitor(pty.SlavePath());
     ASSERT_TRUE(Configured(pty));
     pty.ClearSlaveParmrk();
@@ -156,7 +156,7 @@ TEST(SkerrowLogDevice, LostDeviceEndsWithAMessageAndStatusOne) {
 // reading of the bus nor keep SIGTERM from ending the run; the text that could
 // not be shown is counted and said.
 TEST(SkerrowLogDevice, StalledOutputNeitherBlocksTheBusNorTheSignal) {
-    skerrow::testing::PtyPair pty;
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     RunningMonitor monitor(pty.SlavePath());
     ASSERT_TRUE(Configured(pty));
     pty.ClearSlaveParmrk();
@@ -180,7 +180,7 @@ TEST(SkerrowLogDevice, StalledOutputNeitherBlocksTheBusNorTheSignal) {
 // cleanly, never by the signal's default action.
 TEST(SkerrowLogDevice, SignalRightAfterConfigurationEndsCleanly) {
     for (int run = 0; run < 20; ++run) {
-        skerrow::testing::PtyPair pty;
+        skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
         RunningMonitor monitor(pty.SlavePath());
         const auto deadline = Clock::now() + std::chrono::seconds(5);
         bool configured = false;

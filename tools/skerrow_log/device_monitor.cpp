@@ -10,6 +10,7 @@
 #include "locale/system_locale.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
+#include "serial/device_holders.h"
 #include "serial/linux_serial_port.h"
 #include "serial/open_port.h"
 #include "tools/skerrow_log/output_queue.h"
@@ -24,9 +25,18 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
         return std::nullopt;
     });
     if (stopSignals.Received()) return 0;
+    // Programs that take no lock can hold the port open and read the bus
+    // before this one does; the user needs to know which.
+    const std::string holders = HoldersText(OtherHoldersOf(path));
     if (const auto error = port.Open({1, BusSettings()})) {
-        err << "skerrow-log: cannot open " << path << ": " << error->description << "\n";
+        err << "skerrow-log: cannot open " << path << ": " << error->description;
+        if (!holders.empty()) err << " It is also open in: " << holders << ".";
+        err << "\n";
         return 1;
+    }
+    if (!holders.empty()) {
+        err << "skerrow-log: warning: " << path << " is also open in: " << holders
+            << "; bytes that program reads never reach this log\n";
     }
 
     LogTextWriter writer(options.lineFeedOnly);

@@ -25,9 +25,12 @@
 
 namespace {
 
-bool IsCharacterDevice(const std::string& path) {
+// A character device, or a path under /dev that is missing (an adapter not
+// plugged in): both are answered as a port would be.
+bool IsDevicePath(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+    if (::stat(path.c_str(), &info) == 0) return S_ISCHR(info.st_mode);
+    return errno == ENOENT && path.starts_with("/dev/");
 }
 
 int RecordFailed(const skerrow::RecordFile& record) {
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
     }
     const skerrow::CliOptions& options = *parsed.options;
     if (options.help) {
-        std::cout << skerrow::kCliUsage;
+        std::cout << skerrow::kCliUsage << skerrow::kCliOptionHelp;
         return 0;
     }
 
@@ -149,7 +152,7 @@ int main(int argc, char** argv) {
         return Simulate(options, record.get(), stopSignals);
     }
     if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get());
-    if (IsCharacterDevice(options.source)) {
+    if (IsDevicePath(options.source)) {
         // Watched from before the port is opened, so a signal never kills the
         // program with the port half configured.
         const skerrow::SignalWatch stopSignals;
