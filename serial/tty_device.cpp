@@ -167,7 +167,9 @@ ReadOutcome TtyDevice::ReadAvailable() {
         const ssize_t count = ::read(fd_, chunk.data(), chunk.size());
         if (count > 0) {
             outcome.bytes.insert(outcome.bytes.end(), chunk.begin(), chunk.begin() + count);
-            continue;
+            // Only a full buffer can have left more behind.
+            if (static_cast<std::size_t>(count) == chunk.size()) continue;
+            return outcome;
         }
         if (count == 0) {
             // With VMIN=1 an empty port fails with EAGAIN; 0 means end of device.
@@ -181,7 +183,8 @@ ReadOutcome TtyDevice::ReadAvailable() {
         if (!outcome.lostReason) outcome.lostReason = "read error: " + ErrorText(error);
         return outcome;
     }
-    // A hung-up line that still reads EAGAIN would wake the loop forever.
+    // Woken with nothing to read: a hung-up line that still reads EAGAIN
+    // would wake the loop forever.
     pollfd state{fd_, POLLIN, 0};
     if (::poll(&state, 1, 0) > 0) {
         if (state.revents & POLLHUP) {

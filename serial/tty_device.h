@@ -37,9 +37,9 @@ public:
     // Asks the driver for short USB transfers (ASYNC_LOW_LATENCY); no root
     // needed. False when the driver refused.
     bool RequestLowLatency();
-    // Reads until the port has nothing more (EAGAIN), or until the device is
-    // found gone: read() of 0 bytes, EIO, ENXIO or ENODEV, or a poll showing
-    // POLLHUP or POLLERR.
+    // Reads what waits: one read(2), more only while each fills the buffer.
+    // Finds the device gone on read() of 0 bytes, EIO, ENXIO or ENODEV, or,
+    // when a wake-up found nothing to read, a poll showing POLLHUP or POLLERR.
     ReadOutcome ReadAvailable();
     // Gives the line back the settings it had before Configure, releases the
     // exclusive use and closes; harmless when closed.
