@@ -74,6 +74,15 @@ void MainWindow::BuildControls() {
     Option2 = new QRadioButton("Simulation f.e. using Brellix", Frame1);
     Option2->setGeometry(scale.ToPixels(120, 600, 4095, 255));
     Option2->setChecked(true);
+    // Which mode suits a real adapter: a Linux port hands bytes over one by
+    // one or a few at a time, where the bus mode's rules find no datagram.
+    Option1->setToolTip(
+        "Also starts a datagram at every data byte with an odd number of one bits.\n"
+        "Finds datagrams only when whole datagrams arrive in one read;\n"
+        "on a serial adapter (bytes one by one) it finds none.");
+    Option2->setToolTip(
+        "Frames every datagram from the command bit (the parity error).\n"
+        "The mode for a real bus through a serial adapter.");
 
     lstCOM = new QListWidget(this);
     ShowPortEntries();

@@ -1,6 +1,7 @@
 #include "serial/linux_serial_port.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "serial/adapter_notes.h"
 #include "serial/device_scan.h"
@@ -61,9 +62,18 @@ void LinuxSerialPort::OpenOrThrow(const PortRequest& request) {
     notifier_ = std::make_unique<QSocketNotifier>(device_.Fd(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { OnReadable(); });
+    if (!rest_) {
+        rest_ = std::make_unique<QTimer>();
+        rest_->setSingleShot(true);
+        rest_->setTimerType(Qt::CoarseTimer);
+        QObject::connect(rest_.get(), &QTimer::timeout, rest_.get(), [this] {
+            if (notifier_) notifier_->setEnabled(true);
+        });
+    }
 }
 
 void LinuxSerialPort::Close() {
+    if (rest_) rest_->stop();
     if (notifier_) {
         // Stop watching before the fd goes: a hung-up fd still watched would
         // wake the loop without end. The object may be signalling right now,
@@ -85,6 +95,12 @@ void LinuxSerialPort::OnReadable() {
     if (outcome.lostReason && IsOpen()) {
         Close();
         ReportDeviceLost(*outcome.lostReason);
+        return;
+    }
+    // The handler may have closed the port, or reopened it.
+    if (readIntervalMs_ > 0 && notifier_ && notifier_->isEnabled() && !outcome.bytes.empty()) {
+        notifier_->setEnabled(false);
+        rest_->start(readIntervalMs_);
     }
 }
 

@@ -12,12 +12,17 @@
 #include "serial/tty_device.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace skerrow {
 
 // A serial port on a Linux tty device. Whenever the device is readable (a
 // QSocketNotifier on the owner's thread) it drains it and hands what it read
 // to the data handler. It only listens: it never writes to the device.
+// After each wake-up it sleeps for the read interval (the notifier off, a
+// single-shot timer to turn it on again), so a busy bus costs a few system
+// calls per interval instead of per byte; what arrived meanwhile comes in one
+// read, as the log's rules allow.
 class LinuxSerialPort : public SerialPort {
 public:
     // The device that port number n opens; nullopt when there is no such port.
@@ -37,6 +42,10 @@ public:
 
     // The device of the open port; empty while closed.
     std::string DevicePath() const { return device_.IsOpen() ? device_.Path() : std::string(); }
+    // The least time between two reads; 0 reads at every wake-up.
+    static constexpr int kDefaultReadIntervalMs = 50;
+    void SetReadIntervalMs(int milliseconds) { readIntervalMs_ = milliseconds; }
+
     // How often the device woke the port up since it was created.
     std::size_t WakeUpCount() const { return wakeUps_; }
 
@@ -52,6 +61,8 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     // A notifier whose port closed while it was signalling; deleted later.
     std::unique_ptr<QSocketNotifier> retiredNotifier_;
+    std::unique_ptr<QTimer> rest_;
+    int readIntervalMs_ = kDefaultReadIntervalMs;
     std::string driver_;
     std::size_t wakeUps_ = 0;
 };

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "seatalk/simulate/marked_stream_writer.h"
 #include "serial/serial_error.h"
 
 namespace skerrow {
@@ -97,12 +96,23 @@ void SimulatedBus::Run() {
         const Clock::time_point secondStart = epoch + std::chrono::seconds(second);
         std::size_t characters = 0;
         for (const BusDatagram& datagram : generator_.NextSecond()) {
-            characters += datagram.bytes.size();
-            const double onWire = static_cast<double>(characters) * kBusSecondsPerCharacter;
-            if (!SleepUntil(secondStart + BusTime(onWire))) return;
-            marked.clear();
-            AppendMarkedDatagram(marked, datagram.bytes);
-            if (!WriteAll(marked)) return;
+            // Character by character, each when its stop bit would end, as a
+            // UART hands them over.
+            for (std::size_t i = 0; i < datagram.bytes.size(); ++i) {
+                ++characters;
+                const double onWire = static_cast<double>(characters) * kBusSecondsPerCharacter;
+                if (!SleepUntil(secondStart + BusTime(onWire))) return;
+                marked.clear();
+                const std::uint8_t value = datagram.bytes[i];
+                if (i == 0) {
+                    marked = {0xFF, 0x00, value};  // the command bit: a parity error
+                } else if (value == 0xFF) {
+                    marked = {0xFF, 0xFF};
+                } else {
+                    marked = {value};
+                }
+                if (!WriteAll(marked)) return;
+            }
         }
         const Clock::time_point nextSecond = secondStart + std::chrono::seconds(1);
         const Clock::time_point now = Clock::now();

@@ -17,9 +17,10 @@ inline constexpr std::uint64_t kSimulatedBusSeed = 1;
 
 // A simulated SeaTalk bus behind a pseudo-terminal, so that the serial control
 // reads it exactly like an adapter on a real bus. A writer thread feeds the
-// master side with the marked stream a configured port delivers, at bus pace:
-// each datagram is handed over when its last character would have arrived at
-// 4800 baud, 11 bits a character, and each simulated second starts on time.
+// master side with the marked stream a configured port delivers, at bus pace
+// and in a UART's grain: each character is written on its own when its stop
+// bit would have ended at 4800 baud, 11 bits a character (2.29 ms apart), and
+// each simulated second starts on time.
 // The boat sails on from where it was when the bus is started again.
 class SimulatedBus : public BuiltInLine {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,11 +37,12 @@ public:
     // Asks the driver for short USB transfers (ASYNC_LOW_LATENCY); no root
     // needed. False when the driver refused.
     bool RequestLowLatency();
-    // Reads until the port has nothing more (EAGAIN), or until the device is
-    // found gone: read() of 0 bytes, EIO, ENXIO or ENODEV, or a poll showing
-    // POLLHUP or POLLERR.
+    // Reads what waits: one read(2), more only while each fills the buffer.
+    // Finds the device gone on read() of 0 bytes, EIO, ENXIO or ENODEV, or,
+    // when a wake-up found nothing to read, a poll showing POLLHUP or POLLERR.
     ReadOutcome ReadAvailable();
-    // Releases the exclusive use and closes; harmless when closed.
+    // Gives the line back the settings it had before Configure, releases the
+    // exclusive use and closes; harmless when closed.
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -48,8 +51,12 @@ public:
     bool IsPseudoTerminal() const;
 
 private:
+    // The other end of a pseudo-terminal: no line at all, nothing to listen to.
+    bool IsPseudoTerminalMaster() const;
+
     int fd_ = -1;
     std::string path_;
+    std::optional<termios> original_;
 };
 
 }  // namespace skerrow

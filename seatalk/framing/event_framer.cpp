@@ -12,6 +12,7 @@ void EventFramer::Push(std::span<const ReceivedByte> bytes, Handler& handler) {
             handler.OnBusEvent({BusEventKind::Received, {&received.value, 1}});
         } else {
             run_.push_back(received.value);
+            if (run_.size() >= kMaxRunBytes) EndRun(handler);
         }
     }
 }

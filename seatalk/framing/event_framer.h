@@ -26,9 +26,13 @@ enum class EventGrouping {
 // parity-error event and always opens a new receive event as its first byte,
 // so the bytes of one receive event run up to, and not including, the next
 // flagged byte. Holds at most the run in progress; hands each event to the
-// handler as soon as its end is known.
+// handler as soon as its end is known. A run also ends when it reaches
+// kMaxRunBytes, so that a stream without a flagged byte (an adapter that never
+// reports parity errors) is held in bounded memory.
 class EventFramer {
 public:
+    static constexpr std::size_t kMaxRunBytes = 4096;
+
     class Handler {
     public:
         virtual void OnBusEvent(const BusEvent& event) = 0;

@@ -145,5 +145,40 @@ TEST(EventFramer, RunsAcrossChunks) {
     }
 }
 
+// A stream that never flags a byte is still cut into runs of bounded size,
+// without losing or reordering a byte; shorter runs stay whole.
+TEST(EventFramer, LongRunsAreCutAtTheBound) {
+    constexpr std::size_t kBound = EventFramer::kMaxRunBytes;
+    for (const auto grouping : {EventGrouping::Burst, EventGrouping::PerRead}) {
+        for (const std::size_t length : {kBound - 1, kBound, 3 * kBound + 5}) {
+            std::vector<ReceivedByte> bytes;
+            for (std::size_t i = 0; i < length; ++i) {
+                bytes.push_back(Plain(static_cast<std::uint8_t>(i * 7)));
+            }
+            EventLog log;
+            EventFramer framer(grouping);
+            // Pushed in uneven pieces, as reads would bring it.
+            for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+                const std::size_t count = std::min<std::size_t>(1000, bytes.size() - at);
+                framer.Push(std::span(bytes).subspan(at, count), log);
+                if (grouping == EventGrouping::Burst) framer.EndOfChunk(log);
+            }
+            framer.Finish(log);
+            Bytes joined;
+            for (const Event& event : log.events) {
+                EXPECT_EQ(event.kind, kR);
+                EXPECT_LE(event.bytes.size(), kBound);
+                joined.insert(joined.end(), event.bytes.begin(), event.bytes.end());
+            }
+            Bytes expected;
+            for (const ReceivedByte& b : bytes) expected.push_back(b.value);
+            EXPECT_EQ(joined, expected) << length;
+            if (grouping == EventGrouping::Burst) {
+                EXPECT_EQ(log.events.size(), (length + kBound - 1) / kBound) << length;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace skerrow

@@ -116,6 +116,33 @@ TEST(LinuxSerialPort, HandsOnTheMarkedStreamExactlyAsRead) {
     EXPECT_TRUE(recorder.lost.empty());
 }
 
+// Bytes trickling in one at a time, as from a UART at bus pace: the port sleeps
+// between reads, so they come in a few wake-ups, each byte once, in order.
+TEST(LinuxSerialPort, ReadsAtMostEveryIntervalWhileBytesTrickleIn) {
+    PtyPair pty;
+    LinuxSerialPort comm(Ports({{1, pty.SlavePath()}}));
+    ChunkRecorder recorder(comm);
+    OpenForBus(comm);
+    pty.ClearSlaveParmrk();
+
+    std::vector<std::uint8_t> sent;
+    QElapsedTimer clock;
+    clock.start();
+    for (std::uint8_t value = 1; value <= 120; ++value) {
+        pty.Write({value});
+        sent.push_back(value);
+        ProcessEventsFor(3);  // about a bus character's time apart
+    }
+    const qint64 elapsedMs = clock.elapsed();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return recorder.Bytes().size() == sent.size(); }));
+    EXPECT_EQ(recorder.Bytes(), sent);
+    // One wake-up per interval, and one more at each end of the run.
+    const auto mostWakeUps =
+        static_cast<std::size_t>(elapsedMs / LinuxSerialPort::kDefaultReadIntervalMs + 3);
+    EXPECT_LE(comm.WakeUpCount(), mostWakeUps) << elapsedMs << " ms";
+    EXPECT_LE(recorder.chunks.size(), mostWakeUps);
+}
+
 TEST(LinuxSerialPort, HangUpClosesThePortOnceAndTheLoopGoesQuiet) {
     PtyPair pty;
     LinuxSerialPort comm(Ports({{1, pty.SlavePath()}}));

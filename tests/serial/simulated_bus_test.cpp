@@ -72,6 +72,34 @@ TEST(SimulatedBus, TheControlReadsTheGeneratedStreamVerbatimAtBusPace) {
     EXPECT_EQ(comm.DevicePath(), "");
 }
 
+// Like a UART, the bus hands over one character at a time, a character's time
+// apart: read at every wake-up, a datagram comes in several reads, never in one.
+TEST(SimulatedBus, HandsOverACharacterAtATime) {
+    SimulatedBus bus(5);
+    LinuxSerialPort comm = ControlOn(bus);
+    comm.SetReadIntervalMs(0);
+    std::size_t reads = 0;
+    std::size_t commandBytes = 0;
+    std::vector<std::uint8_t> raw;
+    comm.SetOnData([&](std::span<const std::uint8_t> chunk) {
+        ++reads;
+        raw.insert(raw.end(), chunk.begin(), chunk.end());
+    });
+    RecordingMessageBoxes boxes;
+    ASSERT_TRUE(OpenForBus(comm, boxes)) << boxes.shown.at(0).text;
+    BusGenerator expected(5);
+    const std::vector<std::uint8_t> first = expected.NextSecondMarked();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return raw.size() >= first.size(); }, 5000));
+    comm.Close();
+    for (std::size_t i = 0; i + 1 < first.size(); ++i) {
+        if (first[i] == 0xFF && first[i + 1] == 0x00) ++commandBytes;
+        if (first[i] == 0xFF) ++i;  // FF FF and FF 00 are one unit
+    }
+    ASSERT_GT(commandBytes, 10u);
+    // Datagrams are 3 to 18 characters; allow for reads that found two.
+    EXPECT_GE(reads, 2 * commandBytes) << reads << " reads, " << commandBytes << " datagrams";
+}
+
 TEST(SimulatedBus, StartsAgainWhereTheBoatWas) {
     SimulatedBus bus(5);
     LinuxSerialPort comm = ControlOn(bus);

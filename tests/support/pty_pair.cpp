@@ -14,7 +14,7 @@
 
 namespace skerrow::testing {
 
-PtyPair::PtyPair() {
+PtyPair::PtyPair(Probe probe) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
@@ -22,13 +22,14 @@ PtyPair::PtyPair() {
     char name[128] = {};
     if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no ptsname");
     slavePath_ = name;
+    if (probe == Probe::None) return;
     probe_ = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (probe_ < 0) throw std::runtime_error("cannot open the slave");
 }
 
 PtyPair::~PtyPair() {
     CloseMaster();
-    ::close(probe_);
+    if (probe_ >= 0) ::close(probe_);
 }
 
 termios PtyPair::SlaveSettings() const {
@@ -41,6 +42,10 @@ void PtyPair::ClearSlaveParmrk() {
     termios tio = SlaveSettings();
     tio.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
     ASSERT_EQ(::tcsetattr(master_, TCSANOW, &tio), 0);
+}
+
+void PtyPair::SetSlaveSettings(const termios& settings) {
+    ASSERT_EQ(::tcsetattr(master_, TCSANOW, &settings), 0);
 }
 
 void PtyPair::Write(const std::vector<std::uint8_t>& bytes) {
@@ -80,7 +85,8 @@ bool PtyPair::FinishBackgroundWrite() {
 bool PtyPair::WaitUntilSlaveHolds(int count) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int waiting = -1;
-    while (std::chrono::steady_clock::now() < deadline) {
+    if (probe_ < 0) ADD_FAILURE() << "WaitUntilSlaveHolds needs the probe";
+    while (probe_ >= 0 && std::chrono::steady_clock::now() < deadline) {
         if (::ioctl(probe_, FIONREAD, &waiting) == 0 && waiting >= count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

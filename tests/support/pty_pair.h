@@ -15,7 +15,10 @@ namespace skerrow::testing {
 // master, and closing the master hangs the slave up like an unplugged adapter.
 class PtyPair {
 public:
-    PtyPair();
+    // Without the probe, no other descriptor of the slave is held, as a
+    // program scanning for the device's other users must find it.
+    enum class Probe { Held, None };
+    explicit PtyPair(Probe probe = Probe::Held);
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
@@ -26,6 +29,8 @@ public:
     // Lets the slave read a marked stream verbatim: with PARMRK set the line
     // discipline would itself escape every FF written here.
     void ClearSlaveParmrk();
+    // Sets the slave's settings through the master.
+    void SetSlaveSettings(const termios& settings);
     void Write(const std::vector<std::uint8_t>& bytes);
     // Writes on a thread of its own, for more than the slave's input buffer
     // holds: the write then blocks until the control has read enough of it,
@@ -35,7 +40,7 @@ public:
     // byte went out.
     bool FinishBackgroundWrite();
     // Waits (bounded) until the slave's input holds `count` bytes, so that the
-    // control finds a whole write in one read.
+    // control finds a whole write in one read. Needs the probe.
     bool WaitUntilSlaveHolds(int count) const;
     // True when nothing was written to the slave (the line stays silent).
     bool MasterReadsNothing() const;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -114,7 +115,7 @@ const std::vector<std::uint8_t> kSpeedDatagram{0xFF, 0x00, 0x20, 0x01, 0x41, 0x0
 const std::string kSpeedLine = "20 01 41 00                   m:WS  20: 6.5 knots\n";
 
 TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
-    skerrow::testing::PtyPair pty;
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     const std::string record = "/tmp/skerrow-device-record-" + std::to_string(getpid());
     RunningMonitor monitor(pty.SlavePath(), record);
     ASSERT_TRUE(Configured(pty));
@@ -140,7 +141,7 @@ TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
 }
 
 TEST(SkerrowLogDevice, LostDeviceEndsWithAMessageAndStatusOne) {
-    skerrow::testing::PtyPair pty;
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     RunningMonitor monitor(pty.SlavePath());
     ASSERT_TRUE(Configured(pty));
     pty.ClearSlaveParmrk();
@@ -149,6 +150,48 @@ TEST(SkerrowLogDevice, LostDeviceEndsWithAMessageAndStatusOne) {
     pty.CloseMaster();
     EXPECT_EQ(monitor.ExitStatus(), 1);
     EXPECT_NE(monitor.errors.find("lost " + pty.SlavePath()), std::string::npos) << monitor.errors;
+}
+
+// A consumer that stops reading (a pager left unscrolled) must not stop the
+// reading of the bus nor keep SIGTERM from ending the run; the text that could
+// not be shown is counted and said.
+TEST(SkerrowLogDevice, StalledOutputNeitherBlocksTheBusNorTheSignal) {
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
+    RunningMonitor monitor(pty.SlavePath());
+    ASSERT_TRUE(Configured(pty));
+    pty.ClearSlaveParmrk();
+    // About 6 MB of log text: more than the pipe and the 4 MB queue hold.
+    std::vector<std::uint8_t> bus;
+    for (int i = 0; i < 100000; ++i)
+        bus.insert(bus.end(), kSpeedDatagram.begin(), kSpeedDatagram.end());
+    pty.WriteInBackground(bus);
+    EXPECT_TRUE(pty.FinishBackgroundWrite()) << "the monitor stopped reading the bus";
+    kill(monitor.Pid(), SIGTERM);
+    EXPECT_EQ(monitor.ExitStatus(), 1);
+    EXPECT_NE(monitor.errors.find("standard output did not keep up; "), std::string::npos)
+        << monitor.errors;
+    EXPECT_NE(monitor.errors.find(" bytes of log text were dropped\n"), std::string::npos)
+        << monitor.errors;
+    EXPECT_EQ(std::count(monitor.errors.begin(), monitor.errors.end(), '\n'), 1) << monitor.errors;
+}
+
+// The handler is in place before the port is opened: a SIGTERM sent the
+// moment the line shows the bus settings finds it there and ends the run
+// cleanly, never by the signal's default action.
+TEST(SkerrowLogDevice, SignalRightAfterConfigurationEndsCleanly) {
+    for (int run = 0; run < 20; ++run) {
+        skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
+        RunningMonitor monitor(pty.SlavePath());
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        bool configured = false;
+        while (!configured && Clock::now() < deadline) {
+            const termios settings = pty.SlaveSettings();
+            configured = cfgetispeed(&settings) == B4800 && (settings.c_cflag & CMSPAR);
+        }
+        ASSERT_TRUE(configured);
+        kill(monitor.Pid(), run % 2 ? SIGINT : SIGTERM);
+        EXPECT_EQ(monitor.ExitStatus(), 0) << "run " << run << ": " << monitor.errors;
+    }
 }
 
 }  // namespace

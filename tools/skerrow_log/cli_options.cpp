@@ -14,6 +14,21 @@ const char* const kCliUsage =
     "SOURCE is a serial device under /dev, a file holding a recorded marked stream,\n"
     "or - for standard input. --simulate reads the built-in simulated bus instead.\n";
 
+const char* const kCliOptionHelp =
+    "options:\n"
+    "  --mode bus|simulation  input mode: Instrument Bus or Simulation (default)\n"
+    "  --hex, --no-hex        show the hex trace of the input (default on)\n"
+    "  --decoded, --no-decoded  show the reading of each datagram (default on)\n"
+    "  --datagrams, --no-datagrams  show each datagram's bytes (default on)\n"
+    "  --events byte|burst    from a file: a byte per event (default), or as read at once\n"
+    "  --lf                   end lines with LF instead of CR LF\n"
+    "  --record FILE          also write the marked stream as read to FILE (a regular file)\n"
+    "  --simulate             read the built-in simulated bus instead of SOURCE\n"
+    "  --seconds N            with --simulate: stop after N bus seconds\n"
+    "  --seed N               with --simulate: the simulation's seed (default 1)\n"
+    "  --fast                 with --simulate: as fast as possible, not at bus pace\n"
+    "  -h, --help             show this help\n";
+
 namespace {
 
 CliParseResult Fail(std::string message) {

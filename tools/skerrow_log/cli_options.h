@@ -33,5 +33,7 @@ struct CliParseResult {
 CliParseResult ParseCliOptions(const std::vector<std::string>& args);
 
 extern const char* const kCliUsage;
+// One line per option, shown after the usage by --help.
+extern const char* const kCliOptionHelp;
 
 }  // namespace skerrow

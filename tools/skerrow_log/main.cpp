@@ -9,10 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "locale/system_locale.h"
 #include "seatalk/framing/log_text_writer.h"
@@ -21,13 +19,23 @@
 #include "seatalk/simulate/marked_stream_writer.h"
 #include "tools/skerrow_log/cli_options.h"
 #include "tools/skerrow_log/device_monitor.h"
+#include "tools/skerrow_log/record_file.h"
+#include "tools/skerrow_log/signal_watch.h"
 #include "tools/skerrow_log/text_output.h"
 
 namespace {
 
-bool IsCharacterDevice(const std::string& path) {
+// A character device, or a path under /dev that is missing (an adapter not
+// plugged in): both are answered as a port would be.
+bool IsDevicePath(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+    if (::stat(path.c_str(), &info) == 0) return S_ISCHR(info.st_mode);
+    return errno == ENOENT && path.starts_with("/dev/");
+}
+
+int RecordFailed(const skerrow::RecordFile& record) {
+    std::cerr << "skerrow-log: " << record.Message() << "\n";
+    return 1;
 }
 
 int OutputFailed() {
@@ -36,9 +44,15 @@ int OutputFailed() {
     return 1;
 }
 
+// A write cut short by SIGINT or SIGTERM is the end the user asked for.
+int OutputFailed(const skerrow::SignalWatch& stopSignals) {
+    if (errno == EINTR && stopSignals.Received()) return 0;
+    return OutputFailed();
+}
+
 // The log of a recorded marked stream, read with read(2) so that a live stream
 // through a pipe shows each datagram as soon as it arrives.
-int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
+int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* record) {
     skerrow::LogTextWriter writer(options.lineFeedOnly);
     skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
     pipeline.SetMode(options.mode);
@@ -56,10 +70,7 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
         }
         if (got == 0) break;
         const std::span<const std::uint8_t> chunk(buffer.data(), static_cast<std::size_t>(got));
-        if (record) {
-            record->write(reinterpret_cast<const char*>(chunk.data()),
-                          static_cast<std::streamsize>(chunk.size()));
-        }
+        if (record && !record->Write(chunk)) return RecordFailed(*record);
         pipeline.Feed(chunk);
         if (!output.Write(writer.Text())) return OutputFailed();
     }
@@ -69,13 +80,15 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
 }
 
 // The built-in simulated bus as the source: at bus pace, one datagram after the
-// other from the start of each second, or as fast as possible.
-int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
+// other from the start of each second, or as fast as possible. SIGINT and
+// SIGTERM end it with status 0, also while standard output blocks.
+int Simulate(const skerrow::CliOptions& options, skerrow::RecordFile* record,
+             const skerrow::SignalWatch& stopSignals) {
     skerrow::LogTextWriter writer(options.lineFeedOnly);
     skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
-    skerrow::TextOutput output(STDOUT_FILENO);
+    skerrow::TextOutput output(STDOUT_FILENO, [&stopSignals] { return stopSignals.Received(); });
     skerrow::BusGenerator generator(options.seed);
 
     const auto start = std::chrono::steady_clock::now();
@@ -87,23 +100,24 @@ int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
                 const auto sent = std::chrono::duration<double>(
                     static_cast<double>(second) +
                     static_cast<double>(characters) * skerrow::kBusSecondsPerCharacter);
-                std::this_thread::sleep_until(
-                    start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(sent));
+                if (!stopSignals.SleepUntil(
+                        start +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(sent))) {
+                    return 0;
+                }
             }
             characters += datagram.bytes.size();
             marked.clear();
             skerrow::AppendMarkedDatagram(marked, datagram.bytes);
-            if (record) {
-                record->write(reinterpret_cast<const char*>(marked.data()),
-                              static_cast<std::streamsize>(marked.size()));
-            }
+            if (record && !record->Write(marked)) return RecordFailed(*record);
             pipeline.Feed(marked);
-            if (!options.fast && !output.Write(writer.Text())) return OutputFailed();
+            if (!options.fast && !output.Write(writer.Text())) return OutputFailed(stopSignals);
         }
-        if (!output.Write(writer.Text())) return OutputFailed();
+        if (!output.Write(writer.Text())) return OutputFailed(stopSignals);
+        if (stopSignals.Received()) return 0;
     }
     pipeline.Finish();
-    if (!output.Write(writer.Text())) return OutputFailed();
+    if (!output.Write(writer.Text())) return OutputFailed(stopSignals);
     return 0;
 }
 
@@ -118,24 +132,32 @@ int main(int argc, char** argv) {
     }
     const skerrow::CliOptions& options = *parsed.options;
     if (options.help) {
-        std::cout << skerrow::kCliUsage;
+        std::cout << skerrow::kCliUsage << skerrow::kCliOptionHelp;
         return 0;
     }
 
-    std::unique_ptr<std::ofstream> record;
+    std::unique_ptr<skerrow::RecordFile> record;
     if (options.recordPath) {
-        record = std::make_unique<std::ofstream>(*options.recordPath, std::ios::binary);
-        if (!*record) {
-            std::cerr << "skerrow-log: cannot write " << *options.recordPath << "\n";
-            return 1;
+        record = std::make_unique<skerrow::RecordFile>();
+        const auto refusal =
+            record->Open(*options.recordPath, options.simulate ? "" : options.source);
+        if (refusal != skerrow::RecordFile::Refusal::None) {
+            std::cerr << "skerrow-log: " << record->Message() << "\n";
+            return refusal == skerrow::RecordFile::Refusal::Usage ? 2 : 1;
         }
     }
 
-    if (options.simulate) return Simulate(options, record.get());
+    if (options.simulate) {
+        const skerrow::SignalWatch stopSignals;
+        return Simulate(options, record.get(), stopSignals);
+    }
     if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get());
-    if (IsCharacterDevice(options.source)) {
+    if (IsDevicePath(options.source)) {
+        // Watched from before the port is opened, so a signal never kills the
+        // program with the port half configured.
+        const skerrow::SignalWatch stopSignals;
         QCoreApplication app(argc, argv);
-        return skerrow::MonitorDevice(options, std::cerr, record.get());
+        return skerrow::MonitorDevice(options, std::cerr, record.get(), stopSignals);
     }
     const int fd = ::open(options.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

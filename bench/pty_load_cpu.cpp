@@ -1,0 +1,103 @@
+// CPU of skerrow-log reading a pseudo-terminal fed at full bus load, one bus
+// character per write (as a UART or a low-latency adapter hands them over):
+// utime + stime of the skerrow-log process from /proc/PID/stat over the run.
+//
+//   pty_load_cpu SKERROW_LOG_BINARY [SECONDS]   (default 60)
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// 4800 baud, 11 bits a character (start, 8 data, parity, stop).
+constexpr double kSecondsPerCharacter = 11.0 / 4800.0;
+
+// utime + stime in clock ticks, fields 14 and 15 of /proc/PID/stat.
+long CpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) utime = std::stol(field);
+        if (index == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: pty_load_cpu SKERROW_LOG_BINARY [SECONDS]\n";
+        return 2;
+    }
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
+    const std::string slave = ptsname(master);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(argv[1], "skerrow-log", slave.c_str(), nullptr);
+        _exit(127);
+    }
+    // Wait until the monitor has configured the line, then let the marked
+    // stream through verbatim (the line discipline would escape FF itself).
+    for (int i = 0; i < 500; ++i) {
+        termios tio{};
+        tcgetattr(master, &tio);
+        if (cfgetispeed(&tio) == B4800) {
+            tio.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+            tcsetattr(master, TCSANOW, &tio);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // Depth datagrams (00 02 00 xx xx), back to back: the command byte marked.
+    const std::vector<std::vector<unsigned char>> datagram{
+        {0xFF, 0x00, 0x00}, {0x02}, {0x00}, {0x2A}, {0x01}};
+    const long before = CpuTicks(pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t characters = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
+        for (const auto& character : datagram) {
+            if (write(master, character.data(), character.size()) < 0) return 1;
+            ++characters;
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(static_cast<double>(characters) *
+                                                          kSecondsPerCharacter)));
+        }
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long ticks = CpuTicks(pid) - before;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    const double cpu = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::printf(
+        "%zu characters in %.1f s, one per write; skerrow-log CPU %.2f s = %.3f %% of a core\n",
+        characters, wall, cpu, 100.0 * cpu / wall);
+    return 0;
+}
