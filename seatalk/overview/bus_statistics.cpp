@@ -6,6 +6,7 @@ namespace skerrow {
 
 void BusStatistics::OnBytesReceived(std::size_t count) {
     bytes_ += count;
+    if (wireClock_) now_ = WireTime(bytes_);
     charRate_.Add(now_, count);
 }
 

@@ -56,6 +56,11 @@ struct BusHealth {
 class BusStatistics final : public PieceSink {
 public:
     void SetNow(BusTime now) { now_ = now; }
+    // For a capture without times: the time of each event is the wire time of
+    // the characters so far (see WireTime), and SetNow is not needed.
+    void UseWireClock() { wireClock_ = true; }
+    // The time of the last thing fed.
+    BusTime Now() const { return now_; }
 
     void OnTrace(std::string_view) override {}
     void OnLineBreak() override {}
@@ -70,6 +75,7 @@ public:
     std::vector<CommandRow> Commands(BusTime now);
     BusHealth Health(BusTime now);
     std::uint64_t TotalDatagrams() const { return datagrams_; }
+    std::uint64_t BytesReceived() const { return bytes_; }
 
 private:
     struct Seen {
@@ -82,6 +88,7 @@ private:
     };
 
     BusTime now_{};
+    bool wireClock_ = false;
     std::map<std::uint8_t, Seen> commands_;
     RateWindow charRate_;
     RateWindow datagramRate_;

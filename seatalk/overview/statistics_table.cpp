@@ -17,13 +17,13 @@ std::string Format(const char* format, Args... args) {
 }  // namespace
 
 std::string StatisticsTable(BusStatistics& statistics, BusTime now) {
-    std::string out = Format("%-4s  %-28s %8s %8s %8s %-5s  %-53s  %s\n", "byte", "name", "count",
+    std::string out = Format("%-4s  %-36s %8s %8s %8s %-5s  %-53s  %s\n", "byte", "name", "count",
                              "rate/s", "age/s", "stale", "last bytes", "fields");
     for (const CommandRow& row : statistics.Commands(now)) {
         const std::string name(row.name);
         std::string fields = FieldsText(row.lastDecode.fields);
         if (row.lastDecode.damaged) fields = "damaged: " + *row.lastDecode.damaged;
-        out += Format("0x%02X  %-28s %8llu %8.2f %8.1f %-5s  %-53s  ", row.command, name.c_str(),
+        out += Format("0x%02X  %-36s %8llu %8.2f %8.1f %-5s  %-53s  ", row.command, name.c_str(),
                       static_cast<unsigned long long>(row.count), row.ratePerSecond, row.ageSeconds,
                       row.stale ? "yes" : "no", HexBytesText(row.lastBytes).c_str());
         out += fields + "\n";

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "serial/linux_serial_port.h"
 #include "serial/open_port.h"
 #include "tools/skerrow_log/text_output.h"
+#include "tools/skerrow_log/tool_sinks.h"
 
 namespace skerrow {
 namespace {
@@ -40,8 +42,8 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* re
         return 1;
     }
 
-    LogTextWriter writer(options.lineFeedOnly);
-    ReceivePipeline pipeline(writer, SystemTextLocale(), EventGrouping::PerRead);
+    ToolSinks sinks(options);
+    ReceivePipeline pipeline(sinks.Sink(), SystemTextLocale(), EventGrouping::PerRead);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
     TextOutput output(STDOUT_FILENO);
@@ -53,10 +55,11 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* re
                           static_cast<std::streamsize>(chunk.size()));
             record->flush();
         }
+        sinks.SetTimes(SteadyNow(), std::chrono::system_clock::now());
         pipeline.Feed(chunk);
-        if (!output.Write(writer.Text())) {
-            err << "skerrow-log: cannot write the log to standard output: "
-                << std::strerror(errno) << "\n";
+        if (!output.Write(sinks.Text())) {
+            err << "skerrow-log: cannot write the log to standard output: " << std::strerror(errno)
+                << "\n";
             exitCode = 1;
             QCoreApplication::exit(1);
         }
@@ -74,9 +77,15 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* re
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
         unsigned char byte = 0;
+        bool terminate = false;
         while (::read(signalPipe[0], &byte, 1) == 1) {
+            if (byte == SIGUSR1) {
+                err << sinks.StatsText(SteadyNow()) << std::flush;
+            } else {
+                terminate = true;
+            }
         }
-        QCoreApplication::exit(0);
+        if (terminate) QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = OnTerminatingSignal;
@@ -84,11 +93,14 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* re
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (options.stats) sigaction(SIGUSR1, &action, nullptr);
 
     QCoreApplication::exec();
 
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    if (options.stats) signal(SIGUSR1, SIG_DFL);
+    if (options.stats) err << sinks.StatsText(SteadyNow()) << std::flush;
     port.Close();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

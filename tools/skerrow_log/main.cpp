@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -22,8 +23,33 @@
 #include "tools/skerrow_log/cli_options.h"
 #include "tools/skerrow_log/device_monitor.h"
 #include "tools/skerrow_log/text_output.h"
+#include "tools/skerrow_log/tool_sinks.h"
 
 namespace {
+
+volatile std::sig_atomic_t statsWanted = 0;
+
+void OnStatsSignal(int) {
+    statsWanted = 1;
+}
+
+// SIGUSR1 asks for the overview while a file or standard input is read; the
+// handler only sets a flag, and a blocking read returns EINTR so the flag is
+// seen between reads.
+void WatchStatsSignal() {
+    struct sigaction action {};
+    action.sa_handler = OnStatsSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+void WriteStatsIfWanted(const skerrow::CliOptions& options, skerrow::ToolSinks& sinks,
+                        skerrow::BusTime now) {
+    if (!options.stats || !statsWanted) return;
+    statsWanted = 0;
+    std::cerr << sinks.StatsText(now) << std::flush;
+}
 
 bool IsCharacterDevice(const std::string& path) {
     struct stat info {};
@@ -37,16 +63,22 @@ int OutputFailed() {
 }
 
 // The log of a recorded marked stream, read with read(2) so that a live stream
-// through a pipe shows each datagram as soon as it arrives.
-int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
-    skerrow::LogTextWriter writer(options.lineFeedOnly);
-    skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
+// through a pipe shows each datagram as soon as it arrives. A file has no
+// times of its own: its statistics run on the time its characters take on the
+// wire; standard input may be live, so it runs on the steady clock.
+int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record, bool wireTime) {
+    skerrow::ToolSinks sinks(options);
+    skerrow::ReceivePipeline pipeline(sinks.Sink(), skerrow::SystemTextLocale(), options.events);
+    if (wireTime) sinks.UseWireClock();
+    const auto now = [&] { return wireTime ? sinks.StatisticsNow() : skerrow::SteadyNow(); };
+    if (options.stats) WatchStatsSignal();
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
     skerrow::TextOutput output(STDOUT_FILENO);
 
     std::array<std::uint8_t, 65536> buffer{};
     for (;;) {
+        WriteStatsIfWanted(options, sinks, now());
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -60,19 +92,23 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
             record->write(reinterpret_cast<const char*>(chunk.data()),
                           static_cast<std::streamsize>(chunk.size()));
         }
+        sinks.SetTimes(now(), std::chrono::system_clock::now());
         pipeline.Feed(chunk);
-        if (!output.Write(writer.Text())) return OutputFailed();
+        if (!output.Write(sinks.Text())) return OutputFailed();
     }
     pipeline.Finish();
-    if (!output.Write(writer.Text())) return OutputFailed();
+    if (!output.Write(sinks.Text())) return OutputFailed();
+    if (options.stats) std::cerr << sinks.StatsText(now()) << std::flush;
     return 0;
 }
 
 // The built-in simulated bus as the source: at bus pace, one datagram after the
 // other from the start of each second, or as fast as possible.
 int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
-    skerrow::LogTextWriter writer(options.lineFeedOnly);
-    skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
+    skerrow::ToolSinks sinks(options);
+    skerrow::ReceivePipeline pipeline(sinks.Sink(), skerrow::SystemTextLocale(), options.events);
+    if (options.stats) WatchStatsSignal();
+    std::chrono::duration<double> busTime{};
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
     skerrow::TextOutput output(STDOUT_FILENO);
@@ -90,6 +126,10 @@ int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
                 std::this_thread::sleep_until(
                     start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(sent));
             }
+            // Statistics run on the simulated bus's own time, fast or not.
+            busTime = std::chrono::duration<double>(static_cast<double>(second) +
+                                                    static_cast<double>(characters) *
+                                                        skerrow::kBusSecondsPerCharacter);
             characters += datagram.bytes.size();
             marked.clear();
             skerrow::AppendMarkedDatagram(marked, datagram.bytes);
@@ -97,13 +137,20 @@ int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
                 record->write(reinterpret_cast<const char*>(marked.data()),
                               static_cast<std::streamsize>(marked.size()));
             }
+            sinks.SetTimes(std::chrono::duration_cast<skerrow::BusTime>(busTime),
+                           std::chrono::system_clock::now());
             pipeline.Feed(marked);
-            if (!options.fast && !output.Write(writer.Text())) return OutputFailed();
+            if (!options.fast && !output.Write(sinks.Text())) return OutputFailed();
         }
-        if (!output.Write(writer.Text())) return OutputFailed();
+        if (!output.Write(sinks.Text())) return OutputFailed();
+        WriteStatsIfWanted(options, sinks, std::chrono::duration_cast<skerrow::BusTime>(busTime));
     }
     pipeline.Finish();
-    if (!output.Write(writer.Text())) return OutputFailed();
+    if (!output.Write(sinks.Text())) return OutputFailed();
+    if (options.stats) {
+        std::cerr << sinks.StatsText(std::chrono::duration_cast<skerrow::BusTime>(busTime))
+                  << std::flush;
+    }
     return 0;
 }
 
@@ -132,7 +179,7 @@ int main(int argc, char** argv) {
     }
 
     if (options.simulate) return Simulate(options, record.get());
-    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get());
+    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get(), false);
     if (IsCharacterDevice(options.source)) {
         QCoreApplication app(argc, argv);
         return skerrow::MonitorDevice(options, std::cerr, record.get());
@@ -143,7 +190,7 @@ int main(int argc, char** argv) {
                   << "\n";
         return 1;
     }
-    const int status = ReplayFd(fd, options, record.get());
+    const int status = ReplayFd(fd, options, record.get(), true);
     ::close(fd);
     return status;
 }
