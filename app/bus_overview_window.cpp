@@ -1,0 +1,154 @@
+#include "app/bus_overview_window.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "seatalk/overview/field_text.h"
+
+namespace skerrow {
+namespace {
+
+// An item that sorts by the number it holds, not by its text.
+
+class SortByNumber : public QTableWidgetItem {
+public:
+    bool operator<(const QTableWidgetItem& other) const override {
+        const QVariant mine = data(Qt::UserRole);
+        const QVariant theirs = other.data(Qt::UserRole);
+        if (mine.isValid() && theirs.isValid()) return mine.toDouble() < theirs.toDouble();
+        return QTableWidgetItem::operator<(other);
+    }
+};
+
+QTableWidgetItem* Item(double number, const QString& text, bool numeric) {
+    QTableWidgetItem* item =
+        numeric ? static_cast<QTableWidgetItem*>(new SortByNumber) : new QTableWidgetItem;
+    item->setText(text);
+    if (numeric) {
+        item->setData(Qt::UserRole, number);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return item;
+}
+
+// The last bytes with those that changed since the one before in bold red.
+QString LastBytesHtml(const CommandRow& row) {
+    QString html;
+    for (std::size_t i = 0; i < row.lastBytes.size(); ++i) {
+        if (i > 0) html += ' ';
+        const QString hex = QString::fromStdString(HexBytesText({&row.lastBytes[i], 1}));
+        const bool changed = i < row.changed.size() && row.changed[i];
+        html += changed ? "<b style=\"color:#c00000\">" + hex + "</b>" : hex;
+    }
+    return "<tt>" + html + "</tt>";
+}
+
+}  // namespace
+
+QColor StalenessColour(double staleness, bool stale) {
+    if (stale) return QColor(255, 150, 150);
+    const double fade = std::clamp(staleness, 0.0, 1.0);
+    const int level = 255 - static_cast<int>(fade * 90);
+    return QColor(level, level, level);
+}
+
+BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, DriverText driver,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      statistics_(statistics),
+      clock_(std::move(clock)),
+      driver_(std::move(driver)) {
+    setWindowTitle(tr("Bus overview"));
+    resize(1000, 560);
+    table = new QTableWidget(0, kColumns, this);
+    table->setHorizontalHeaderLabels({tr("Byte"), tr("Name"), tr("Count"), tr("Rate/s"),
+                                      tr("Age s"), tr("Last bytes"), tr("Fields")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setSortingEnabled(true);
+    table->sortByColumn(kByte, Qt::AscendingOrder);
+    health = new QLabel(this);
+    health->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table, 1);
+    layout->addWidget(health);
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &BusOverviewWindow::Refresh);
+    timer_->start(kRefreshMilliseconds);
+    Refresh();
+}
+
+int BusOverviewWindow::RowOf(std::uint8_t command) const {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, kByte);
+        if (item && item->data(Qt::UserRole).toInt() == command) return row;
+    }
+    return -1;
+}
+
+void BusOverviewWindow::FillRow(int row, const CommandRow& data) {
+    const auto set = [&](int column, QTableWidgetItem* item) {
+        item->setBackground(StalenessColour(data.staleness, data.stale));
+        table->setItem(row, column, item);
+    };
+    set(kByte, Item(data.command, QString::asprintf("0x%02X", data.command), true));
+    set(kName,
+        Item(0, QString::fromUtf8(data.name.data(), static_cast<int>(data.name.size())), false));
+    set(kCount, Item(static_cast<double>(data.count), QString::number(data.count), true));
+    set(kRate, Item(data.ratePerSecond, QString::number(data.ratePerSecond, 'f', 2), true));
+    set(kAge, Item(data.ageSeconds, QString::number(data.ageSeconds, 'f', 1), true));
+    QTableWidgetItem* bytes = Item(0, QString::fromStdString(HexBytesText(data.lastBytes)), false);
+    bytes->setForeground(Qt::transparent);  // the label below shows them
+    set(kLastBytes, bytes);
+    auto* label = qobject_cast<QLabel*>(table->cellWidget(row, kLastBytes));
+    if (!label) {
+        label = new QLabel;
+        label->setTextFormat(Qt::RichText);
+        table->setCellWidget(row, kLastBytes, label);
+    }
+    label->setText(LastBytesHtml(data));
+    const std::string fields = data.lastDecode.damaged ? "damaged: " + *data.lastDecode.damaged
+                                                       : FieldsText(data.lastDecode.fields);
+    set(kFields, Item(0, QString::fromStdString(fields), false));
+}
+
+void BusOverviewWindow::Refresh() {
+    const BusTime now = clock_();
+    const std::vector<CommandRow> rows = statistics_.Commands(now);
+    table->setSortingEnabled(false);
+    for (const CommandRow& data : rows) {
+        int row = RowOf(data.command);
+        if (row < 0) {
+            row = table->rowCount();
+            table->insertRow(row);
+        }
+        FillRow(row, data);
+    }
+    table->setSortingEnabled(true);
+
+    const BusHealth h = statistics_.Health(now);
+    QString text = QString::asprintf(
+        "%.1f characters/s, %.1f datagrams/s, bus load %.1f %% of 4800 baud\n"
+        "%llu datagrams, %llu bytes; cut short by a new start %llu, stray bytes %llu, "
+        "parity-error marks %llu\n",
+        h.charsPerSecond, h.datagramsPerSecond, h.loadPercent,
+        static_cast<unsigned long long>(h.datagrams), static_cast<unsigned long long>(h.bytes),
+        static_cast<unsigned long long>(h.cutShort), static_cast<unsigned long long>(h.strayBytes),
+        static_cast<unsigned long long>(h.parityMarks));
+    for (const auto& [reason, count] : h.damagedByReason) {
+        text += QString::asprintf("damaged %llu: ", static_cast<unsigned long long>(count)) +
+                QString::fromStdString(reason) + "\n";
+    }
+    text += "Adapter: " + QString::fromStdString(h.adapterVerdict);
+    const std::string driver = driver_ ? driver_() : std::string();
+    if (!driver.empty()) text += "; driver " + QString::fromStdString(driver);
+    health->setText(text);
+}
+
+}  // namespace skerrow
