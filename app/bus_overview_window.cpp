@@ -63,7 +63,7 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
       clock_(std::move(clock)),
       driver_(std::move(driver)) {
     setWindowTitle(tr("Bus overview"));
-    resize(1000, 560);
+    resize(1200, 600);
     table = new QTableWidget(0, kColumns, this);
     table->setHorizontalHeaderLabels({tr("Byte"), tr("Name"), tr("Count"), tr("Rate/s"),
                                       tr("Age s"), tr("Last bytes"), tr("Fields")});
@@ -71,6 +71,14 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->setWordWrap(false);
+    const int digit = table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    table->setColumnWidth(kByte, 6 * digit);
+    table->setColumnWidth(kName, 30 * digit);
+    table->setColumnWidth(kCount, 8 * digit);
+    table->setColumnWidth(kRate, 8 * digit);
+    table->setColumnWidth(kAge, 7 * digit);
+    table->setColumnWidth(kLastBytes, 28 * digit);
     table->setSortingEnabled(true);
     table->sortByColumn(kByte, Qt::AscendingOrder);
     health = new QLabel(this);
@@ -115,7 +123,9 @@ void BusOverviewWindow::FillRow(int row, const CommandRow& data) {
     label->setText(LastBytesHtml(data));
     const std::string fields = data.lastDecode.damaged ? "damaged: " + *data.lastDecode.damaged
                                                        : FieldsText(data.lastDecode.fields);
-    set(kFields, Item(0, QString::fromStdString(fields), false));
+    QTableWidgetItem* fieldsItem = Item(0, QString::fromStdString(fields), false);
+    fieldsItem->setToolTip(fieldsItem->text());
+    set(kFields, fieldsItem);
 }
 
 void BusOverviewWindow::Refresh() {
