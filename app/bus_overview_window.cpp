@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "seatalk/overview/field_text.h"
 
@@ -101,31 +102,41 @@ int BusOverviewWindow::RowOf(std::uint8_t command) const {
 }
 
 void BusOverviewWindow::FillRow(int row, const CommandRow& data) {
-    const auto set = [&](int column, QTableWidgetItem* item) {
-        item->setBackground(StalenessColour(data.staleness, data.stale));
-        table->setItem(row, column, item);
+    // Items are made once per row and then only updated: a refresh changes
+    // texts, not the table's structure.
+    const QColor background = StalenessColour(data.staleness, data.stale);
+    const auto set = [&](int column, const QString& text, std::optional<double> number) {
+        QTableWidgetItem* item = table->item(row, column);
+        if (!item) {
+            item = Item(number.value_or(0), text, number.has_value());
+            table->setItem(row, column, item);
+        }
+        if (item->text() != text) item->setText(text);
+        if (number) item->setData(Qt::UserRole, *number);
+        if (item->background().color() != background) item->setBackground(background);
+        return item;
     };
-    set(kByte, Item(data.command, QString::asprintf("0x%02X", data.command), true));
-    set(kName,
-        Item(0, QString::fromUtf8(data.name.data(), static_cast<int>(data.name.size())), false));
-    set(kCount, Item(static_cast<double>(data.count), QString::number(data.count), true));
-    set(kRate, Item(data.ratePerSecond, QString::number(data.ratePerSecond, 'f', 2), true));
-    set(kAge, Item(data.ageSeconds, QString::number(data.ageSeconds, 'f', 1), true));
-    QTableWidgetItem* bytes = Item(0, QString::fromStdString(HexBytesText(data.lastBytes)), false);
+    set(kByte, QString::asprintf("0x%02X", data.command), data.command);
+    set(kName, QString::fromUtf8(data.name.data(), static_cast<qsizetype>(data.name.size())),
+        std::nullopt);
+    set(kCount, QString::number(data.count), static_cast<double>(data.count));
+    set(kRate, QString::number(data.ratePerSecond, 'f', 2), data.ratePerSecond);
+    set(kAge, QString::number(data.ageSeconds, 'f', 1), data.ageSeconds);
+    QTableWidgetItem* bytes =
+        set(kLastBytes, QString::fromStdString(HexBytesText(data.lastBytes)), std::nullopt);
     bytes->setForeground(Qt::transparent);  // the label below shows them
-    set(kLastBytes, bytes);
     auto* label = qobject_cast<QLabel*>(table->cellWidget(row, kLastBytes));
     if (!label) {
         label = new QLabel;
         label->setTextFormat(Qt::RichText);
         table->setCellWidget(row, kLastBytes, label);
     }
-    label->setText(LastBytesHtml(data));
-    const std::string fields = data.lastDecode.damaged ? "damaged: " + *data.lastDecode.damaged
-                                                       : FieldsText(data.lastDecode.fields);
-    QTableWidgetItem* fieldsItem = Item(0, QString::fromStdString(fields), false);
-    fieldsItem->setToolTip(fieldsItem->text());
-    set(kFields, fieldsItem);
+    const QString html = LastBytesHtml(data);
+    if (label->text() != html) label->setText(html);
+    const QString fields =
+        QString::fromStdString(data.lastDecode.damaged ? "damaged: " + *data.lastDecode.damaged
+                                                       : FieldsText(data.lastDecode.fields));
+    set(kFields, fields, std::nullopt)->setToolTip(fields);
 }
 
 void BusOverviewWindow::Refresh() {
