@@ -10,6 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind
     xvfb xauth
+    nlohmann-json3-dev
 )
 
 install_missing() {

@@ -470,9 +470,16 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
         copyAction_->setShortcut(QKeySequence::Copy);
         QAction* selectAllAction = menu_->addAction(tr("Select &All"), this, &LogView::selectAll);
         selectAllAction->setShortcut(QKeySequence::SelectAll);
+        if (!contextActions_.isEmpty()) menu_->addSeparator();
+        menu_->addActions(contextActions_);
     }
     copyAction_->setEnabled(hasSelection());
     menu_->popup(event->globalPos());
+}
+
+void LogView::addContextAction(QAction* action) {
+    contextActions_.append(action);
+    if (menu_) menu_->addAction(action);
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {

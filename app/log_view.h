@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QList>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ public:
     // The selected text with '\n' line ends, as Copy puts it on the clipboard.
     std::string selectedText() const;
     std::uint64_t caretPosition() const { return caret_; }
+
+    // An action for the context menu, below the log's own ones.
+    void addContextAction(QAction* action);
 
     void copy() const;
     void selectAll();
@@ -89,6 +93,7 @@ private:
     int lineHeight_ = 1;
     int ascent_ = 0;
     QMenu* menu_ = nullptr;
+    QList<QAction*> contextActions_;
     QAction* copyAction_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QDir>
 #include <QFileSystemWatcher>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include "app/bus_overview_window.h"
 #include "app/check_value.h"
 #include "app/log_view.h"
 #include "app/twips.h"
@@ -44,11 +46,16 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, Te
                        QWidget* parent)
     : QWidget(parent),
       MSComm1(std::move(port)),
-      receive_(logText_, std::move(locale), EventGrouping::PerRead),
+      steadyClock_([] {
+          return std::chrono::duration_cast<BusTime>(
+              std::chrono::steady_clock::now().time_since_epoch());
+      }),
+      receive_(pieces_, std::move(locale), EventGrouping::PerRead),
       boxes_(boxes),
       dateTimeText_(LocalDateTimeText),
       ports_(std::make_shared<PortTable>()) {
     BuildControls();
+    AddBusOverviewAccess();
     MSComm1->SetOnData([this](std::span<const std::uint8_t> chunk) { MSComm1_OnComm(chunk); });
     MSComm1->SetOnDeviceLost([this](const std::string& reason) { MSComm1_OnDeviceLost(reason); });
 }
@@ -147,6 +154,7 @@ void MainWindow::Load(int screenWidthTwips, int screenHeightTwips) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     PlaceLogBox();
+    PlaceBusOverviewButton();
 }
 
 void MainWindow::PlaceLogBox() {
@@ -276,11 +284,58 @@ void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
 void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
     receive_.SetMode(SeaTalkInputMode);
     receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
+    statistics_.SetNow(steadyClock_());
     receive_.Feed(chunk);
     std::string& text = logText_.Text();
     if (text.empty()) return;
     AddText(text, "");
     text.clear();
+}
+
+}  // namespace skerrow
+
+namespace skerrow {
+
+void MainWindow::AddBusOverviewAccess() {
+    auto* open = new QAction(tr("Bus &overview"), this);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    open->setShortcutContext(Qt::WindowShortcut);
+    connect(open, &QAction::triggered, this, [this] { OpenBusOverview(); });
+    addAction(open);
+    txtSeaTalk->addContextAction(open);
+    busOverviewButton = new QPushButton(tr("Bus…"), this);
+    busOverviewButton->setToolTip(tr("Bus overview (Ctrl+B)"));
+    busOverviewButton->setFocusPolicy(Qt::NoFocus);
+    connect(busOverviewButton, &QPushButton::clicked, this, [this] { OpenBusOverview(); });
+    PlaceBusOverviewButton();
+}
+
+// In the free area right of the check boxes, kept to the window's right edge
+// but never left of the widest check box below the first one, so that it
+// covers no control at any width (it slides out of view instead).
+void MainWindow::PlaceBusOverviewButton() {
+    if (!busOverviewButton) return;
+    const TwipsScale scale = TwipsScale::Of(*this);
+    const QSize size = busOverviewButton->sizeHint();
+    const int top = scale.ToPixelsY(600);
+    const int height = std::min(size.height(), scale.ToPixelsY(1215 - 600));
+    const int leftmost = std::max(chkMsg->geometry().right(), chkData->geometry().right()) + 8;
+    const int x = std::max(leftmost, width() - size.width() - scale.ToPixelsX(120));
+    busOverviewButton->setGeometry(x, top, size.width(), height);
+}
+
+BusOverviewWindow* MainWindow::OpenBusOverview() {
+    if (!overview_) {
+        overview_ = new BusOverviewWindow(
+            statistics_, [this] { return steadyClock_(); },
+            [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
+        overview_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    overview_->Refresh();
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
+    return overview_;
 }
 
 }  // namespace skerrow

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "seatalk/framing/fan_out_sink.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
+#include "seatalk/overview/bus_statistics.h"
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"
@@ -23,6 +25,7 @@ class QCheckBox;
 
 namespace skerrow {
 
+class BusOverviewWindow;
 class LogView;
 
 // The monitor's one window: input mode, port list, Open/Close, display options
@@ -79,6 +82,13 @@ public:
     const ReceivePipeline& Receive() const { return receive_; }
     const SerialPort& Port() const { return *MSComm1; }
 
+    // The bus overview window, opened (or raised) on the statistics of this
+    // window's pipeline; by Ctrl+B, the log's context menu and busOverviewButton.
+    BusOverviewWindow* OpenBusOverview();
+    // Where the statistics take their time from (the steady clock by default).
+    void SetSteadyClock(std::function<BusTime()> clock) { steadyClock_ = std::move(clock); }
+    QPushButton* busOverviewButton = nullptr;
+
     // Event handlers.
     void Option1_Click();
     void Option2_Click();
@@ -93,6 +103,8 @@ private:
     void MSComm1_OnDeviceLost(const std::string& reason);
     void BuildControls();
     void PlaceLogBox();
+    void PlaceBusOverviewButton();
+    void AddBusOverviewAccess();
     std::string SelectedPortText() const;
     void ShowPortEntries();
     void WatchDeviceDirectories();
@@ -100,6 +112,10 @@ private:
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
     LogTextWriter logText_;
+    BusStatistics statistics_;
+    FanOutSink pieces_{&logText_, &statistics_};
+    std::function<BusTime()> steadyClock_;
+    BusOverviewWindow* overview_ = nullptr;
     ReceivePipeline receive_;
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;

@@ -33,14 +33,15 @@ void DatagramAssembler::AppendTraceEntry(std::uint8_t value, char marker, std::s
     trace.append(entry, 3);
 }
 
-void DatagramAssembler::StartEvent(std::uint8_t first, std::int16_t mode, std::string& trace) {
+bool DatagramAssembler::StartEvent(std::uint8_t first, std::int16_t mode, std::string& trace) {
     const Judgement judgement = JudgeFirstByte(first, mode, state_.ParityErrorSeen);
     AppendTraceEntry(first, judgement.marker, trace);
     state_.ParityErrorSeen = false;
-    if (judgement.startsDatagram) {
-        state_.ReceivedLength = 0;
-        state_.ExpectedLength = kAwaitingLength;
-    }
+    if (!judgement.startsDatagram) return false;
+    const bool cut = !IsIdle() && state_.ReceivedLength > 0;
+    state_.ReceivedLength = 0;
+    state_.ExpectedLength = kAwaitingLength;
+    return cut;
 }
 
 bool DatagramAssembler::Store(std::uint8_t value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -37,6 +38,17 @@ public:
     // Every datagram completed, shown in the log or not (an event that
     // completes two shows only the second), with its bytes.
     virtual void OnDatagram(std::span<const std::uint8_t> /*bytes*/) {}
+
+    // The bus's irregularities, for statistics; none of them changes the log.
+    // A receive event's bytes, before they are assembled.
+    virtual void OnBytesReceived(std::size_t /*count*/) {}
+    // A parity-error mark: the next byte carried the command bit.
+    virtual void OnParityMark() {}
+    // A datagram in progress was cut short by a new start (a collision, or a
+    // lost byte).
+    virtual void OnDatagramCut() {}
+    // A byte that belongs to no datagram: it came while none was in progress.
+    virtual void OnStrayByte() {}
 
 protected:
     ~PieceSink() = default;

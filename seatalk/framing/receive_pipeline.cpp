@@ -55,10 +55,18 @@ void ReceivePipeline::OnBusEvent(const BusEvent& event) {
     lineReady_ = false;
     if (event.kind == BusEventKind::ParityError) {
         assembler_.NoteParityError();
+        sink_.OnParityMark();
     } else {
+        if (!event.bytes.empty()) sink_.OnBytesReceived(event.bytes.size());
         assembler_.Receive(
             event.bytes, mode_, trace_,
-            [this](const DatagramBytes& buffer, std::size_t length) { Complete(buffer, length); });
+            [this](const DatagramBytes& buffer, std::size_t length) { Complete(buffer, length); },
+            [this](AssemblyNote note) {
+                if (note == AssemblyNote::DatagramCut)
+                    sink_.OnDatagramCut();
+                else
+                    sink_.OnStrayByte();
+            });
     }
     ApplyDisplayRules();
 }

@@ -9,10 +9,12 @@ namespace skerrow {
 const char* const kCliUsage =
     "usage: skerrow-log [--mode bus|simulation] [--hex|--no-hex] [--decoded|--no-decoded]\n"
     "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
-    "                   [--record FILE] SOURCE\n"
+    "                   [--record FILE] [--json] [--stats] SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a file holding a recorded marked stream,\n"
-    "or - for standard input. --simulate reads the built-in simulated bus instead.\n";
+    "or - for standard input. --simulate reads the built-in simulated bus instead.\n"
+    "--json writes one JSON object per datagram instead of the log; --stats writes\n"
+    "the bus overview to standard error at the end and on SIGUSR1.\n";
 
 const char* const kCliOptionHelp =
     "options:\n"
@@ -61,6 +63,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         {"--lf", [&] { options.lineFeedOnly = true; }},
         {"--simulate", [&] { options.simulate = true; }},
         {"--fast", [&] { options.fast = true; }},
+        {"--json", [&] { options.json = true; }},
+        {"--stats", [&] { options.stats = true; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
     };

@@ -23,6 +23,10 @@ struct CliOptions {
     std::uint64_t seed = 1;
     bool fast = false;  // as fast as possible instead of at bus pace
     bool help = false;
+    // Standard output holds one JSON object per datagram instead of the log.
+    bool json = false;
+    // The bus overview to standard error at the end and on SIGUSR1.
+    bool stats = false;
 };
 
 struct CliParseResult {

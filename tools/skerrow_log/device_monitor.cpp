@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "locale/system_locale.h"
@@ -14,8 +17,18 @@
 #include "serial/linux_serial_port.h"
 #include "serial/open_port.h"
 #include "tools/skerrow_log/output_queue.h"
+#include "tools/skerrow_log/tool_sinks.h"
 
 namespace skerrow {
+namespace {
+
+volatile std::sig_atomic_t statsWanted = 0;
+
+void OnStatsSignal(int) {
+    statsWanted = 1;
+}
+
+}  // namespace
 
 int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* record,
                   const SignalWatch& stopSignals) {
@@ -39,8 +52,8 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
             << "; bytes that program reads never reach this log\n";
     }
 
-    LogTextWriter writer(options.lineFeedOnly);
-    ReceivePipeline pipeline(writer, SystemTextLocale(), EventGrouping::PerRead);
+    ToolSinks sinks(options);
+    ReceivePipeline pipeline(sinks.Sink(), SystemTextLocale(), EventGrouping::PerRead);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
     OutputQueue output(STDOUT_FILENO);
@@ -67,8 +80,9 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
             QCoreApplication::exit(1);
             return;
         }
+        sinks.SetTimes(SteadyNow(), std::chrono::system_clock::now());
         pipeline.Feed(chunk);
-        if (!output.Append(writer.Text())) return outputFailed();
+        if (!output.Append(sinks.Text())) return outputFailed();
         outputReady.setEnabled(output.Pending());
     });
     port.SetOnDeviceLost([&](const std::string& reason) {
@@ -81,10 +95,27 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
     QObject::connect(&signalNotifier, &QSocketNotifier::activated,
                      [&] { QCoreApplication::exit(0); });
 
+    // SIGUSR1 asks for the overview on standard error while the run goes on;
+    // the handler only sets a flag, looked at a few times a second.
+    QTimer statsTimer;
+    if (options.stats) {
+        struct sigaction action {};
+        action.sa_handler = OnStatsSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR1, &action, nullptr);
+        QObject::connect(&statsTimer, &QTimer::timeout, [&] {
+            if (!statsWanted) return;
+            statsWanted = 0;
+            err << sinks.StatsText(SteadyNow()) << std::flush;
+        });
+        statsTimer.start(200);
+    }
+
     // A signal that came while the port was being opened ends the run at once.
     if (!stopSignals.Received()) QCoreApplication::exec();
 
     port.Close();
+    if (options.stats) err << sinks.StatsText(SteadyNow()) << std::flush;
     outputReady.setEnabled(false);
     output.Abandon();
     if (output.DroppedBytes() > 0) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -22,8 +23,33 @@
 #include "tools/skerrow_log/record_file.h"
 #include "tools/skerrow_log/signal_watch.h"
 #include "tools/skerrow_log/text_output.h"
+#include "tools/skerrow_log/tool_sinks.h"
 
 namespace {
+
+volatile std::sig_atomic_t statsWanted = 0;
+
+void OnStatsSignal(int) {
+    statsWanted = 1;
+}
+
+// SIGUSR1 asks for the overview while a file or standard input is read; the
+// handler only sets a flag, and a blocking read returns EINTR so the flag is
+// seen between reads.
+void WatchStatsSignal() {
+    struct sigaction action {};
+    action.sa_handler = OnStatsSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+void WriteStatsIfWanted(const skerrow::CliOptions& options, skerrow::ToolSinks& sinks,
+                        skerrow::BusTime now) {
+    if (!options.stats || !statsWanted) return;
+    statsWanted = 0;
+    std::cerr << sinks.StatsText(now) << std::flush;
+}
 
 // A character device, or a path under /dev that is missing (an adapter not
 // plugged in): both are answered as a port would be.
@@ -51,16 +77,23 @@ int OutputFailed(const skerrow::SignalWatch& stopSignals) {
 }
 
 // The log of a recorded marked stream, read with read(2) so that a live stream
-// through a pipe shows each datagram as soon as it arrives.
-int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* record) {
-    skerrow::LogTextWriter writer(options.lineFeedOnly);
-    skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
+// through a pipe shows each datagram as soon as it arrives. A file has no
+// times of its own: its statistics run on the time its characters take on the
+// wire; standard input may be live, so it runs on the steady clock.
+int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* record,
+             bool wireTime) {
+    skerrow::ToolSinks sinks(options);
+    skerrow::ReceivePipeline pipeline(sinks.Sink(), skerrow::SystemTextLocale(), options.events);
+    if (wireTime) sinks.UseWireClock();
+    const auto now = [&] { return wireTime ? sinks.StatisticsNow() : skerrow::SteadyNow(); };
+    if (options.stats) WatchStatsSignal();
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
     skerrow::TextOutput output(STDOUT_FILENO);
 
     std::array<std::uint8_t, 65536> buffer{};
     for (;;) {
+        WriteStatsIfWanted(options, sinks, now());
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -71,11 +104,13 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
         if (got == 0) break;
         const std::span<const std::uint8_t> chunk(buffer.data(), static_cast<std::size_t>(got));
         if (record && !record->Write(chunk)) return RecordFailed(*record);
+        sinks.SetTimes(now(), std::chrono::system_clock::now());
         pipeline.Feed(chunk);
-        if (!output.Write(writer.Text())) return OutputFailed();
+        if (!output.Write(sinks.Text())) return OutputFailed();
     }
     pipeline.Finish();
-    if (!output.Write(writer.Text())) return OutputFailed();
+    if (!output.Write(sinks.Text())) return OutputFailed();
+    if (options.stats) std::cerr << sinks.StatsText(now()) << std::flush;
     return 0;
 }
 
@@ -84,8 +119,10 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
 // SIGTERM end it with status 0, also while standard output blocks.
 int Simulate(const skerrow::CliOptions& options, skerrow::RecordFile* record,
              const skerrow::SignalWatch& stopSignals) {
-    skerrow::LogTextWriter writer(options.lineFeedOnly);
-    skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
+    skerrow::ToolSinks sinks(options);
+    skerrow::ReceivePipeline pipeline(sinks.Sink(), skerrow::SystemTextLocale(), options.events);
+    if (options.stats) WatchStatsSignal();
+    std::chrono::duration<double> busTime{};
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
     skerrow::TextOutput output(STDOUT_FILENO, [&stopSignals] { return stopSignals.Received(); });
@@ -106,18 +143,29 @@ int Simulate(const skerrow::CliOptions& options, skerrow::RecordFile* record,
                     return 0;
                 }
             }
+            // Statistics run on the simulated bus's own time, fast or not.
+            busTime = std::chrono::duration<double>(static_cast<double>(second) +
+                                                    static_cast<double>(characters) *
+                                                        skerrow::kBusSecondsPerCharacter);
             characters += datagram.bytes.size();
             marked.clear();
             skerrow::AppendMarkedDatagram(marked, datagram.bytes);
             if (record && !record->Write(marked)) return RecordFailed(*record);
+            sinks.SetTimes(std::chrono::duration_cast<skerrow::BusTime>(busTime),
+                           std::chrono::system_clock::now());
             pipeline.Feed(marked);
-            if (!options.fast && !output.Write(writer.Text())) return OutputFailed(stopSignals);
+            if (!options.fast && !output.Write(sinks.Text())) return OutputFailed(stopSignals);
         }
-        if (!output.Write(writer.Text())) return OutputFailed(stopSignals);
+        if (!output.Write(sinks.Text())) return OutputFailed(stopSignals);
+        WriteStatsIfWanted(options, sinks, std::chrono::duration_cast<skerrow::BusTime>(busTime));
         if (stopSignals.Received()) return 0;
     }
     pipeline.Finish();
-    if (!output.Write(writer.Text())) return OutputFailed(stopSignals);
+    if (!output.Write(sinks.Text())) return OutputFailed(stopSignals);
+    if (options.stats) {
+        std::cerr << sinks.StatsText(std::chrono::duration_cast<skerrow::BusTime>(busTime))
+                  << std::flush;
+    }
     return 0;
 }
 
@@ -151,7 +199,7 @@ int main(int argc, char** argv) {
         const skerrow::SignalWatch stopSignals;
         return Simulate(options, record.get(), stopSignals);
     }
-    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get());
+    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get(), false);
     if (IsDevicePath(options.source)) {
         // Watched from before the port is opened, so a signal never kills the
         // program with the port half configured.
@@ -165,7 +213,7 @@ int main(int argc, char** argv) {
                   << "\n";
         return 1;
     }
-    const int status = ReplayFd(fd, options, record.get());
+    const int status = ReplayFd(fd, options, record.get(), true);
     ::close(fd);
     return status;
 }

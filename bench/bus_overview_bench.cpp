@@ -1,0 +1,84 @@
+// The bus overview's cost over a day at the bus's pace: the statistics fed a
+// simulated bus through the receive pipeline (per second of bus), and the
+// window's refresh with every simulated command byte in the table (it runs
+// four times a second while the window is open).
+//
+// Counters:
+//   bus_seconds_per_cpu_second  simulated bus seconds taken in per second of CPU.
+//   refreshes_per_cpu_second    the window refreshes four times a second, so
+//                               4 / this is the share of one core it takes.
+//
+// Run offscreen: QT_QPA_PLATFORM=offscreen (the default when unset).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <vector>
+
+#include "app/bus_overview_window.h"
+#include "seatalk/framing/receive_pipeline.h"
+#include "seatalk/simulate/bus_generator.h"
+
+namespace {
+
+using skerrow::BusTime;
+
+// Ten simulated bus minutes as marked chunks, one per second.
+std::vector<std::vector<std::uint8_t>> TenBusMinutes() {
+    skerrow::BusGenerator generator(3);
+    std::vector<std::vector<std::uint8_t>> seconds;
+    for (int s = 0; s < 600; ++s) seconds.push_back(generator.NextSecondMarked());
+    return seconds;
+}
+
+void StatisticsOnTheBus(benchmark::State& state) {
+    const auto seconds = TenBusMinutes();
+    std::int64_t busSeconds = 0;
+    for (auto _ : state) {
+        skerrow::BusStatistics statistics;
+        skerrow::ReceivePipeline pipeline(statistics, skerrow::TextLocale{});
+        for (std::size_t s = 0; s < seconds.size(); ++s) {
+            statistics.SetNow(std::chrono::seconds(s));
+            pipeline.Feed(seconds[s]);
+        }
+        benchmark::DoNotOptimize(statistics.TotalDatagrams());
+        busSeconds += static_cast<std::int64_t>(seconds.size());
+    }
+    state.counters["bus_seconds_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(busSeconds), benchmark::Counter::kIsRate);
+}
+BENCHMARK(StatisticsOnTheBus)->Unit(benchmark::kMillisecond);
+
+void OverviewRefresh(benchmark::State& state) {
+    const auto seconds = TenBusMinutes();
+    skerrow::BusStatistics statistics;
+    skerrow::ReceivePipeline pipeline(statistics, skerrow::TextLocale{});
+    for (std::size_t s = 0; s < seconds.size(); ++s) {
+        statistics.SetNow(std::chrono::seconds(s));
+        pipeline.Feed(seconds[s]);
+    }
+    BusTime now = std::chrono::seconds(600);
+    skerrow::BusOverviewWindow window(statistics, [&now] { return now; }, {});
+    window.show();
+    for (auto _ : state) {
+        now += std::chrono::milliseconds(250);
+        window.Refresh();
+        QApplication::processEvents();
+    }
+    // Four refreshes a second: the share of a core is 4 / refreshes_per_cpu_second.
+    state.counters["refreshes_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(OverviewRefresh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

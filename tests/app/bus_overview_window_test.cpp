@@ -1,0 +1,154 @@
+#include "app/bus_overview_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <set>
+
+#include "app/monitor_window.h"
+#include "seatalk/simulate/bus_generator.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/event_loop.h"
+
+namespace skerrow::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+QColor RowColour(BusOverviewWindow& overview, std::uint8_t command) {
+    const int row = overview.RowOf(command);
+    if (row < 0) return {};
+    return overview.table->item(row, BusOverviewWindow::kName)->background().color();
+}
+
+TEST(BusOverviewWindow, ASilentSenderFadesThenTurnsRedWhileTheOthersStayFresh) {
+    WindowFixture f;
+    BusTime now{};
+    f.window->SetSteadyClock([&now] { return now; });
+    f.window->Command1_Click();
+    const double depthLimit = FindDictionaryEntry(0x00)->staleAfterSeconds;
+    ASSERT_GT(depthLimit, 0);
+    // Depth and wind once a second; depth falls silent after five seconds.
+    const int seconds = 5 + static_cast<int>(depthLimit) + 2;
+    BusOverviewWindow* overview = f.window->OpenBusOverview();
+    for (int s = 0; s <= seconds; ++s) {
+        now = std::chrono::seconds(s);
+        if (s <= 5) f.Datagram({0x00, 0x02, 0x00, static_cast<std::uint8_t>(s), 0x00});
+        f.Datagram({0x10, 0x01, 0x00, 0x5A});
+        if (s == 6) {
+            overview->Refresh();
+            EXPECT_EQ(RowColour(*overview, 0x00), StalenessColour(1.0 / depthLimit, false));
+            EXPECT_NE(RowColour(*overview, 0x00), StalenessColour(0, true));
+        }
+    }
+    overview->Refresh();
+    EXPECT_EQ(RowColour(*overview, 0x00), StalenessColour(0, true));
+    EXPECT_EQ(RowColour(*overview, 0x10), StalenessColour(0, false));
+    const int depthRow = overview->RowOf(0x00);
+    EXPECT_EQ(overview->table->item(depthRow, BusOverviewWindow::kCount)->text(), "6");
+    // The last depth byte changed from the one before: it is highlighted.
+    const auto* bytes =
+        qobject_cast<QLabel*>(overview->table->cellWidget(depthRow, BusOverviewWindow::kLastBytes));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(bytes->text().contains("<b style=\"color:#c00000\">05</b>"));
+    EXPECT_TRUE(overview->health->text().contains("command bits seen"));
+}
+
+TEST(BusOverviewWindow, OpensFromShortcutContextMenuAndButton) {
+    WindowFixture f;
+    f.window->show();
+    ASSERT_NE(f.window->busOverviewButton, nullptr);
+    f.window->busOverviewButton->click();
+    auto* overview = f.window->findChild<BusOverviewWindow*>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->isVisible());
+    overview->hide();
+    bool shortcutFound = false;
+    for (QAction* action : f.window->actions()) {
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_B)) {
+            action->trigger();
+            shortcutFound = true;
+        }
+    }
+    EXPECT_TRUE(shortcutFound);
+    EXPECT_TRUE(overview->isVisible());
+    EXPECT_EQ(f.window->findChildren<BusOverviewWindow*>().size(), 1);
+}
+
+TEST(BusOverviewWindow, ButtonCoversNoDesignedControlAtAnyWidth) {
+    WindowFixture f;
+    f.window->show();
+    const QRect log = f.window->txtSeaTalk->geometry();
+    for (int width : {300, 500, 700, 900, 1200, 1600}) {
+        f.window->resize(width, f.window->height());
+        QCoreApplication::processEvents();
+        const QRect button = f.window->busOverviewButton->geometry();
+        const QWidget* const controls[] = {
+            f.window->Frame1, f.window->lstCOM,  f.window->Command1,  f.window->chkInp,
+            f.window->chkMsg, f.window->chkData, f.window->txtSeaTalk};
+        for (const QWidget* control : controls) {
+            EXPECT_FALSE(button.intersects(control->geometry()))
+                << width << " " << control->metaObject()->className();
+        }
+    }
+    f.window->resize(1200, f.window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.window->txtSeaTalk->geometry().topLeft(), log.topLeft());
+}
+
+TEST(BusOverviewWindow, SimFillsTheOverviewWithEveryCommandByteAtPlausibleRates) {
+    RecordingMessageBoxes boxes;
+    auto window = MakeMonitorWindow(boxes, TextLocale{});
+    window->Load(15360, 11520);
+    const auto items = window->lstCOM->findItems("SIM", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    window->lstCOM->setCurrentItem(items[0]);
+    window->Command1_Click();
+    ASSERT_TRUE(window->Port().IsOpen());
+    BusOverviewWindow* overview = window->OpenBusOverview();
+
+    // What the simulated bus sends in its first seconds.
+    std::set<std::uint8_t> expected;
+    BusGenerator generator(1);
+    for (int s = 0; s < 3; ++s) {
+        for (const auto& datagram : generator.NextSecond()) expected.insert(datagram.bytes.front());
+    }
+    ASSERT_GE(expected.size(), 20u);
+    const auto allSeen = [&] {
+        overview->Refresh();
+        for (std::uint8_t command : expected) {
+            if (overview->RowOf(command) < 0) return false;
+        }
+        return true;
+    };
+    ProcessEventsUntil(allSeen, 8000);
+    ProcessEventsFor(1500);
+    overview->Refresh();
+    for (std::uint8_t command : expected) {
+        const int row = overview->RowOf(command);
+        ASSERT_GE(row, 0) << int(command);
+        const double rate =
+            overview->table->item(row, BusOverviewWindow::kRate)->data(Qt::UserRole).toDouble();
+        const double age =
+            overview->table->item(row, BusOverviewWindow::kAge)->data(Qt::UserRole).toDouble();
+        EXPECT_GT(rate, 0.0) << int(command);
+        EXPECT_LT(rate, 15.0) << int(command);
+        EXPECT_LT(age, 10.0) << int(command);
+        EXPECT_FALSE(overview->table->item(row, BusOverviewWindow::kFields)->text().isEmpty());
+        EXPECT_NE(RowColour(*overview, command), StalenessColour(0, true)) << int(command);
+    }
+    const int depth = overview->RowOf(0x00);
+    EXPECT_TRUE(overview->table->item(depth, BusOverviewWindow::kFields)->text().contains(" ft"));
+    EXPECT_TRUE(overview->health->text().contains("command bits seen"));
+    EXPECT_TRUE(overview->health->text().contains("bus load"));
+    window->Command1_Click();
+}
+
+}  // namespace
+}  // namespace skerrow::testing

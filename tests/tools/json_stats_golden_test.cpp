@@ -1,0 +1,89 @@
+// skerrow-log's --json and --stats on recorded captures, against reviewed
+// expected output. A changed golden file needs a reason in its commit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kData = SKERROW_TEST_DATA;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs skerrow-log with the C locale and returns the chosen stream: "2>&1
+// >/dev/null" for standard error, "2>/dev/null" for standard output.
+std::string SkerrowLog(const std::string& args, const char* redirect) {
+    const std::string command =
+        "LC_ALL=C '" SKERROW_LOG_BINARY "' " + args + " " + redirect + "; echo \"exit $?\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string Capture(const char* name) {
+    return "'" + (kData / name).string() + "'";
+}
+
+// The time a line carries is when its chunk was read: checked for its form,
+// then set to a fixed one so that the rest can be compared.
+std::string FixTimes(const std::string& lines, int& badTimes) {
+    static const std::regex time(R"re("time":"([^"]*)")re");
+    static const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), time);
+         it != std::sregex_iterator(); ++it) {
+        if (!std::regex_match((*it)[1].str(), iso)) ++badTimes;
+    }
+    return std::regex_replace(lines, time, R"re("time":"2000-01-01T00:00:00.000Z")re");
+}
+
+TEST(SkerrowLogJsonGolden, OneObjectPerDatagramAndNothingElse) {
+    const struct {
+        const char* capture;
+        const char* expected;
+    } cases[] = {
+        {"handmade-edge-cases.bin", "handmade-edge-cases.json"},
+        {"sim-seed1-60s.bin", "sim-seed1-60s.json"},
+    };
+    for (const auto& c : cases) {
+        int badTimes = 0;
+        const std::string out =
+            FixTimes(SkerrowLog("--json " + Capture(c.capture), "2>/dev/null"), badTimes);
+        EXPECT_EQ(badTimes, 0) << c.capture;
+        EXPECT_EQ(out, ReadFile(kData / "golden" / c.expected) + "exit 0\n") << c.expected;
+    }
+}
+
+TEST(SkerrowLogJsonGolden, DisplayOptionsDoNotThinTheJson) {
+    int badTimes = 0;
+    EXPECT_EQ(
+        FixTimes(SkerrowLog("--json --no-decoded --no-hex " + Capture("handmade-edge-cases.bin"),
+                            "2>/dev/null"),
+                 badTimes),
+        ReadFile(kData / "golden" / "handmade-edge-cases.json") + "exit 0\n");
+}
+
+TEST(SkerrowLogStatsGolden, OverviewOnStandardErrorAtTheEnd) {
+    const std::string err =
+        SkerrowLog("--stats " + Capture("sim-seed1-60s.bin"), "2>&1 >/dev/null");
+    EXPECT_EQ(err, ReadFile(kData / "golden" / "sim-seed1-60s.stats.txt") + "exit 0\n");
+    // The log on standard output is unchanged by --stats.
+    EXPECT_EQ(SkerrowLog("--stats " + Capture("sim-seed1-60s.bin"), "2>/dev/null"),
+              ReadFile(kData / "golden" / "sim-seed1-60s.default.txt") + "exit 0\n");
+}
+
+}  // namespace

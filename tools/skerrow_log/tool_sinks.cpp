@@ -1,0 +1,26 @@
+#include "tools/skerrow_log/tool_sinks.h"
+
+#include "seatalk/overview/statistics_table.h"
+
+namespace skerrow {
+
+ToolSinks::ToolSinks(const CliOptions& options)
+    : json_(options.json),
+      log_(options.lineFeedOnly),
+      fanOut_(options.json ? FanOutSink{&jsonLines_, &statistics_}
+                           : FanOutSink{&log_, &statistics_}) {}
+
+void ToolSinks::SetTimes(BusTime steady, std::chrono::system_clock::time_point wall) {
+    statistics_.SetNow(steady);
+    jsonLines_.SetTime(wall);
+}
+
+std::string ToolSinks::StatsText(BusTime now) {
+    return StatisticsTable(statistics_, now);
+}
+
+BusTime SteadyNow() {
+    return std::chrono::duration_cast<BusTime>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+}  // namespace skerrow

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "seatalk/framing/fan_out_sink.h"
+#include "seatalk/framing/log_text_writer.h"
+#include "seatalk/output/json_lines.h"
+#include "seatalk/overview/bus_statistics.h"
+#include "tools/skerrow_log/cli_options.h"
+
+namespace skerrow {
+
+// Where the pipeline's pieces go in skerrow-log: the log's text or JSON lines
+// for standard output, and the bus statistics for --stats.
+class ToolSinks {
+public:
+    explicit ToolSinks(const CliOptions& options);
+
+    PieceSink& Sink() { return fanOut_; }
+    // The times of the chunk fed next: a steady time for rates and ages, and
+    // the wall-clock time that JSON lines carry. Every source sets both here.
+    void SetTimes(BusTime steady, std::chrono::system_clock::time_point wall);
+    // What to write to standard output; the caller takes and clears it.
+    std::string& Text() { return json_ ? jsonLines_.Text() : log_.Text(); }
+    // The --stats table at the given steady time.
+    std::string StatsText(BusTime now);
+    // A capture without times: statistics on the wire time of its characters.
+    void UseWireClock() { statistics_.UseWireClock(); }
+    BusTime StatisticsNow() const { return statistics_.Now(); }
+
+private:
+    bool json_;
+    LogTextWriter log_;
+    JsonLinesWriter jsonLines_;
+    BusStatistics statistics_;
+    FanOutSink fanOut_;
+};
+
+// The steady clock, as a BusTime.
+BusTime SteadyNow();
+
+}  // namespace skerrow
