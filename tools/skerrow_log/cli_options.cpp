@@ -9,10 +9,15 @@ namespace skerrow {
 const char* const kCliUsage =
     "usage: skerrow-log [--mode bus|simulation] [--hex|--no-hex] [--decoded|--no-decoded]\n"
     "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
-    "                   [--record FILE] SOURCE\n"
+    "                   [--record FILE] [--output log|nmea0183|stalk]\n"
+    "                   [--serve tcp:PORT] [--udp HOST:PORT] [--quiet] SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a file holding a recorded marked stream,\n"
-    "or - for standard input. --simulate reads the built-in simulated bus instead.\n";
+    "or - for standard input. --simulate reads the built-in simulated bus instead.\n"
+    "--output nmea0183 writes NMEA 0183 sentences (talker II), --output stalk one\n"
+    "$STALK sentence per datagram, instead of the log. --serve tcp:PORT (10110 by\n"
+    "convention) and --udp HOST:PORT also send those sentences to the network;\n"
+    "--quiet leaves standard output empty.\n";
 
 namespace {
 
@@ -26,6 +31,12 @@ std::optional<std::uint64_t> ParseCount(const std::string& text) {
     const auto result = std::from_chars(text.data(), end, value);
     if (text.empty() || result.ec != std::errc{} || result.ptr != end) return std::nullopt;
     return value;
+}
+
+std::optional<std::uint16_t> ParsePort(const std::string& text) {
+    const auto number = ParseCount(text);
+    if (!number || *number == 0 || *number > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(*number);
 }
 
 }  // namespace
@@ -46,6 +57,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         {"--lf", [&] { options.lineFeedOnly = true; }},
         {"--simulate", [&] { options.simulate = true; }},
         {"--fast", [&] { options.fast = true; }},
+        {"--quiet", [&] { options.quiet = true; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
     };
@@ -76,7 +88,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             inlineValue = true;
         }
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
-            arg != "--seed") {
+            arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -103,6 +115,28 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             const auto number = ParseCount(value);
             if (!number) return Fail(arg + " takes a whole number, not: " + value);
             (arg == "--seconds" ? options.seconds : seedValue) = *number;
+        } else if (arg == "--output") {
+            if (value == "log") {
+                options.output = OutputFormat::Log;
+            } else if (value == "nmea0183") {
+                options.output = OutputFormat::Nmea0183;
+            } else if (value == "stalk") {
+                options.output = OutputFormat::Stalk;
+            } else {
+                return Fail("--output takes log, nmea0183 or stalk, not: " + value);
+            }
+        } else if (arg == "--serve") {
+            const auto port = value.starts_with("tcp:") ? ParsePort(value.substr(4)) : std::nullopt;
+            if (!port) return Fail("--serve takes tcp:PORT with PORT 1 to 65535, not: " + value);
+            options.servePort = *port;
+        } else if (arg == "--udp") {
+            const auto colon = value.rfind(':');
+            const bool hostGiven =
+                colon != std::string::npos && colon > 0 && value.substr(0, colon) != "[]";
+            if (!hostGiven || !ParsePort(value.substr(colon + 1))) {
+                return Fail("--udp takes HOST:PORT with PORT 1 to 65535, not: " + value);
+            }
+            options.udpTarget = value;
         } else {
             if (value.empty()) return Fail("--record needs a file name");
             options.recordPath = value;
@@ -115,6 +149,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         return Fail("--seconds, --seed and --fast go with --simulate");
     }
     if (!haveSource && !options.simulate) return Fail("no SOURCE given");
+    if ((options.servePort || options.udpTarget) && options.output == OutputFormat::Log) {
+        return Fail("--serve and --udp send sentences: add --output nmea0183 or --output stalk");
+    }
     return {options, {}};
 }
 

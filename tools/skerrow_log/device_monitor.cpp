@@ -29,7 +29,8 @@ void OnTerminatingSignal(int signal) {
 
 }  // namespace
 
-int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* record) {
+int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* record,
+                  OutputSink& writer) {
     const std::string path = options.source;
     LinuxSerialPort port([path](std::int16_t number) -> std::optional<std::string> {
         if (number == 1) return path;
@@ -40,7 +41,6 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* re
         return 1;
     }
 
-    LogTextWriter writer(options.lineFeedOnly);
     ReceivePipeline pipeline(writer, SystemTextLocale(), EventGrouping::PerRead);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
@@ -55,8 +55,8 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, std::ostream* re
         }
         pipeline.Feed(chunk);
         if (!output.Write(writer.Text())) {
-            err << "skerrow-log: cannot write the log to standard output: "
-                << std::strerror(errno) << "\n";
+            err << "skerrow-log: cannot write the log to standard output: " << std::strerror(errno)
+                << "\n";
             exitCode = 1;
             QCoreApplication::exit(1);
         }

@@ -21,6 +21,8 @@
 #include "seatalk/simulate/marked_stream_writer.h"
 #include "tools/skerrow_log/cli_options.h"
 #include "tools/skerrow_log/device_monitor.h"
+#include "tools/skerrow_log/output_sink.h"
+#include "tools/skerrow_log/stop_signals.h"
 #include "tools/skerrow_log/text_output.h"
 
 namespace {
@@ -38,8 +40,8 @@ int OutputFailed() {
 
 // The log of a recorded marked stream, read with read(2) so that a live stream
 // through a pipe shows each datagram as soon as it arrives.
-int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
-    skerrow::LogTextWriter writer(options.lineFeedOnly);
+int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record,
+             skerrow::OutputSink& writer) {
     skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
@@ -48,6 +50,7 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
     std::array<std::uint8_t, 65536> buffer{};
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR && skerrow::StopRequested()) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             std::cerr << "skerrow-log: cannot read " << options.source << ": "
@@ -70,8 +73,8 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, std::ostream* record) {
 
 // The built-in simulated bus as the source: at bus pace, one datagram after the
 // other from the start of each second, or as fast as possible.
-int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
-    skerrow::LogTextWriter writer(options.lineFeedOnly);
+int Simulate(const skerrow::CliOptions& options, std::ostream* record,
+             skerrow::OutputSink& writer) {
     skerrow::ReceivePipeline pipeline(writer, skerrow::SystemTextLocale(), options.events);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
@@ -80,7 +83,8 @@ int Simulate(const skerrow::CliOptions& options, std::ostream* record) {
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::uint8_t> marked;
-    for (std::uint64_t second = 0; !options.seconds || second < *options.seconds; ++second) {
+    for (std::uint64_t second = 0;
+         (!options.seconds || second < *options.seconds) && !skerrow::StopRequested(); ++second) {
         std::size_t characters = 0;
         for (const auto& datagram : generator.NextSecond()) {
             if (!options.fast) {
@@ -131,11 +135,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (options.simulate) return Simulate(options, record.get());
-    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get());
+    skerrow::OutputSink writer(options);
+    if (std::string error; !writer.OpenNetwork(error)) {
+        std::cerr << "skerrow-log: " << error << "\n";
+        return 1;
+    }
+    if (options.servePort || options.udpTarget) skerrow::CatchStopSignals();
+    if (options.simulate) return Simulate(options, record.get(), writer);
+    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get(), writer);
     if (IsCharacterDevice(options.source)) {
         QCoreApplication app(argc, argv);
-        return skerrow::MonitorDevice(options, std::cerr, record.get());
+        return skerrow::MonitorDevice(options, std::cerr, record.get(), writer);
     }
     const int fd = ::open(options.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
                   << "\n";
         return 1;
     }
-    const int status = ReplayFd(fd, options, record.get());
+    const int status = ReplayFd(fd, options, record.get(), writer);
     ::close(fd);
     return status;
 }
