@@ -186,6 +186,10 @@ void TcpLineServer::Accept() {
             }
             return;
         }
+        // Lines wait in the client's bounded queue, not in a kernel buffer that
+        // grows to megabytes: a slow reader gets fresh lines, not old ones.
+        const int sendBuffer = 64 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         auto client = std::make_unique<Client>(Client{fd, PeerName(address)});
         ReportNetwork("TCP client " + client->peer + " connected");
         std::lock_guard lock(mutex_);
