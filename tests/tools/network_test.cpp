@@ -158,13 +158,16 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     ASSERT_TRUE(AllWholeStalkLines(steadyText, lines));
     EXPECT_GT(lines, 10000u) << "the simulated bus ran too slowly to test anything";
     EXPECT_NE(all.find(steadyText), std::string::npos) << "steady client lost or reordered lines";
+    leaverText.resize(leaverText.rfind('\n') + 1);  // it hung up in the middle of a line
     ASSERT_TRUE(AllWholeStalkLines(leaverText, lines));
     EXPECT_NE(all.find(leaverText), std::string::npos);
     // The staller lost lines, whole ones only, and the loss was reported.
+    // Cut off at the end, it may hold the start of a line the server could not finish.
+    stallerText.resize(stallerText.rfind('\n') + 1);
     ASSERT_TRUE(AllWholeStalkLines(stallerText, lines));
     const std::string err = ReadFile(errPath);
     std::smatch dropped;
-    ASSERT_TRUE(std::regex_search(
+    EXPECT_TRUE(std::regex_search(
         err, dropped, std::regex(R"(still connected at the end; ([1-9][0-9]*) lines dropped)")))
         << err;
     EXPECT_TRUE(
