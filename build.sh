@@ -11,6 +11,7 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind
     xvfb xauth
     nlohmann-json3-dev
+    nodejs npm
 )
 
 install_missing() {

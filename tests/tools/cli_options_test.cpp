@@ -52,11 +52,37 @@ TEST(CliOptions, SimulatedBus) {
     EXPECT_FALSE(unbounded.options->fast);
 }
 
+TEST(CliOptions, SentencesAndNetwork) {
+    const auto r = ParseCliOptions({"--output", "nmea0183", "--serve=tcp:10110", "--udp",
+                                    "192.168.1.255:10110", "--quiet", "/dev/ttyUSB0"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->output, OutputFormat::Nmea0183);
+    EXPECT_EQ(r.options->servePort, 10110);
+    EXPECT_EQ(r.options->udpTarget, "192.168.1.255:10110");
+    EXPECT_TRUE(r.options->quiet);
+    const auto v6 = ParseCliOptions({"--output=stalk", "--udp=[ff02::1]:2000", "-"});
+    ASSERT_TRUE(v6.options) << v6.error;
+    EXPECT_EQ(v6.options->output, OutputFormat::Stalk);
+    EXPECT_EQ(ParseCliOptions({"f"}).options->output, OutputFormat::Log);
+}
+
 TEST(CliOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad{
-        {},           {"--mode", "boat", "f"}, {"--events", "all", "f"},
-        {"--record"}, {"--record=", "f"},      {"--bogus", "f"},
-        {"a", "b"},   {"f", "--mode"},
+        {},
+        {"--mode", "boat", "f"},
+        {"--events", "all", "f"},
+        {"--record"},
+        {"--record=", "f"},
+        {"--bogus", "f"},
+        {"a", "b"},
+        {"f", "--mode"},
+        {"--output", "xml", "f"},
+        {"--output=json", "--serve", "tcp:10110", "f"},  // the network takes sentences
+        {"--serve", "tcp:1", "f"},  // --serve needs sentences
+        {"--output=stalk", "--serve", "tcp:65536", "f"},
+        {"--output=stalk", "--serve", "udp:5", "f"},
+        {"--output=stalk", "--udp", "host", "f"},
+        {"--output=stalk", "--udp", "[]:10110", "f"},
     };
     for (const auto& args : bad) {
         const auto r = ParseCliOptions(args);

@@ -9,12 +9,12 @@ namespace skerrow {
 const char* const kCliUsage =
     "usage: skerrow-log [--mode bus|simulation] [--hex|--no-hex] [--decoded|--no-decoded]\n"
     "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
-    "                   [--record FILE] [--json] [--stats] SOURCE\n"
+    "                   [--record FILE] [--json] [--stats]\n"
+    "                   [--output log|nmea0183|stalk|json] [--serve tcp:PORT]\n"
+    "                   [--udp HOST:PORT] [--quiet] SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a file holding a recorded marked stream,\n"
-    "or - for standard input. --simulate reads the built-in simulated bus instead.\n"
-    "--json writes one JSON object per datagram instead of the log; --stats writes\n"
-    "the bus overview to standard error at the end and on SIGUSR1.\n";
+    "or - for standard input. --simulate reads the built-in simulated bus instead.\n";
 
 const char* const kCliOptionHelp =
     "options:\n"
@@ -25,6 +25,14 @@ const char* const kCliOptionHelp =
     "  --events byte|burst    from a file: a byte per event (default), or as read at once\n"
     "  --lf                   end lines with LF instead of CR LF\n"
     "  --record FILE          also write the marked stream as read to FILE (a regular file)\n"
+    "  --output FORMAT        what goes to standard output: log (default), nmea0183\n"
+    "                         (NMEA 0183 sentences, talker II), stalk ($STALK sentences)\n"
+    "                         or json (one JSON object per datagram)\n"
+    "  --json                 the same as --output json\n"
+    "  --stats                the bus overview to standard error at the end and on SIGUSR1\n"
+    "  --serve tcp:PORT       also serve the sentences to TCP clients (10110 by convention)\n"
+    "  --udp HOST:PORT        also send the sentences as UDP datagrams (broadcast allowed)\n"
+    "  --quiet                nothing to standard output (with --serve or --udp)\n"
     "  --simulate             read the built-in simulated bus instead of SOURCE\n"
     "  --seconds N            with --simulate: stop after N bus seconds\n"
     "  --seed N               with --simulate: the simulation's seed (default 1)\n"
@@ -43,6 +51,12 @@ std::optional<std::uint64_t> ParseCount(const std::string& text) {
     const auto result = std::from_chars(text.data(), end, value);
     if (text.empty() || result.ec != std::errc{} || result.ptr != end) return std::nullopt;
     return value;
+}
+
+std::optional<std::uint16_t> ParsePort(const std::string& text) {
+    const auto number = ParseCount(text);
+    if (!number || *number == 0 || *number > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(*number);
 }
 
 }  // namespace
@@ -65,6 +79,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         {"--fast", [&] { options.fast = true; }},
         {"--json", [&] { options.json = true; }},
         {"--stats", [&] { options.stats = true; }},
+        {"--quiet", [&] { options.quiet = true; }},
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
     };
@@ -95,7 +110,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             inlineValue = true;
         }
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
-            arg != "--seed") {
+            arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -122,6 +137,30 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             const auto number = ParseCount(value);
             if (!number) return Fail(arg + " takes a whole number, not: " + value);
             (arg == "--seconds" ? options.seconds : seedValue) = *number;
+        } else if (arg == "--output") {
+            if (value == "log") {
+                options.output = OutputFormat::Log;
+            } else if (value == "nmea0183") {
+                options.output = OutputFormat::Nmea0183;
+            } else if (value == "stalk") {
+                options.output = OutputFormat::Stalk;
+            } else if (value == "json") {
+                options.output = OutputFormat::Json;
+            } else {
+                return Fail("--output takes log, nmea0183, stalk or json, not: " + value);
+            }
+        } else if (arg == "--serve") {
+            const auto port = value.starts_with("tcp:") ? ParsePort(value.substr(4)) : std::nullopt;
+            if (!port) return Fail("--serve takes tcp:PORT with PORT 1 to 65535, not: " + value);
+            options.servePort = *port;
+        } else if (arg == "--udp") {
+            const auto colon = value.rfind(':');
+            const bool hostGiven =
+                colon != std::string::npos && colon > 0 && value.substr(0, colon) != "[]";
+            if (!hostGiven || !ParsePort(value.substr(colon + 1))) {
+                return Fail("--udp takes HOST:PORT with PORT 1 to 65535, not: " + value);
+            }
+            options.udpTarget = value;
         } else {
             if (value.empty()) return Fail("--record needs a file name");
             options.recordPath = value;
@@ -134,6 +173,12 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         return Fail("--seconds, --seed and --fast go with --simulate");
     }
     if (!haveSource && !options.simulate) return Fail("no SOURCE given");
+    if (options.json) options.output = OutputFormat::Json;
+    options.json = options.output == OutputFormat::Json;
+    if ((options.servePort || options.udpTarget) &&
+        (options.output == OutputFormat::Log || options.output == OutputFormat::Json)) {
+        return Fail("--serve and --udp send sentences: add --output nmea0183 or --output stalk");
+    }
     return {options, {}};
 }
 

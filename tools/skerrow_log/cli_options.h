@@ -10,6 +10,10 @@
 
 namespace skerrow {
 
+// What goes to standard output (and to the network): the log text, or one
+// sentence or JSON object a line for other programs.
+enum class OutputFormat { Log, Nmea0183, Stalk, Json };
+
 struct CliOptions {
     std::int16_t mode = 2;  // 1 instrument bus, 2 simulation
     LogOptions log;
@@ -23,10 +27,15 @@ struct CliOptions {
     std::uint64_t seed = 1;
     bool fast = false;  // as fast as possible instead of at bus pace
     bool help = false;
-    // Standard output holds one JSON object per datagram instead of the log.
+    // Standard output holds one JSON object per datagram instead of the log
+    // (--json, or --output json).
     bool json = false;
     // The bus overview to standard error at the end and on SIGUSR1.
     bool stats = false;
+    OutputFormat output = OutputFormat::Log;
+    std::optional<std::uint16_t> servePort;  // --serve tcp:PORT, on every interface
+    std::optional<std::string> udpTarget;    // --udp HOST:PORT
+    bool quiet = false;                      // nothing to standard output
 };
 
 struct CliParseResult {

@@ -31,7 +31,7 @@ void OnStatsSignal(int) {
 }  // namespace
 
 int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* record,
-                  const SignalWatch& stopSignals) {
+                  ToolSinks& sinks, const SignalWatch& stopSignals) {
     const std::string path = options.source;
     LinuxSerialPort port([path](std::int16_t number) -> std::optional<std::string> {
         if (number == 1) return path;
@@ -52,7 +52,6 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
             << "; bytes that program reads never reach this log\n";
     }
 
-    ToolSinks sinks(options);
     ReceivePipeline pipeline(sinks.Sink(), SystemTextLocale(), EventGrouping::PerRead);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);

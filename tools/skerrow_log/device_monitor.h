@@ -5,6 +5,7 @@
 #include "tools/skerrow_log/cli_options.h"
 #include "tools/skerrow_log/record_file.h"
 #include "tools/skerrow_log/signal_watch.h"
+#include "tools/skerrow_log/tool_sinks.h"
 
 namespace skerrow {
 
@@ -15,6 +16,6 @@ namespace skerrow {
 // waits in a bounded queue, and text beyond the bound is dropped and counted
 // (said on `err` at the end, exit 1). Needs a QCoreApplication.
 int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* record,
-                  const SignalWatch& stopSignals);
+                  ToolSinks& sinks, const SignalWatch& stopSignals);
 
 }  // namespace skerrow

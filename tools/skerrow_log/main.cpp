@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "locale/system_locale.h"
 #include "seatalk/framing/log_text_writer.h"
@@ -80,9 +81,8 @@ int OutputFailed(const skerrow::SignalWatch& stopSignals) {
 // through a pipe shows each datagram as soon as it arrives. A file has no
 // times of its own: its statistics run on the time its characters take on the
 // wire; standard input may be live, so it runs on the steady clock.
-int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* record,
-             bool wireTime) {
-    skerrow::ToolSinks sinks(options);
+int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* record, bool wireTime,
+             skerrow::ToolSinks& sinks, const skerrow::SignalWatch* stopSignals) {
     skerrow::ReceivePipeline pipeline(sinks.Sink(), skerrow::SystemTextLocale(), options.events);
     if (wireTime) sinks.UseWireClock();
     const auto now = [&] { return wireTime ? sinks.StatisticsNow() : skerrow::SteadyNow(); };
@@ -95,7 +95,10 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
     for (;;) {
         WriteStatsIfWanted(options, sinks, now());
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            if (stopSignals && stopSignals->Received()) break;  // the user ends it
+            continue;
+        }
         if (got < 0) {
             std::cerr << "skerrow-log: cannot read " << options.source << ": "
                       << std::strerror(errno) << "\n";
@@ -118,8 +121,7 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
 // other from the start of each second, or as fast as possible. SIGINT and
 // SIGTERM end it with status 0, also while standard output blocks.
 int Simulate(const skerrow::CliOptions& options, skerrow::RecordFile* record,
-             const skerrow::SignalWatch& stopSignals) {
-    skerrow::ToolSinks sinks(options);
+             skerrow::ToolSinks& sinks, const skerrow::SignalWatch& stopSignals) {
     skerrow::ReceivePipeline pipeline(sinks.Sink(), skerrow::SystemTextLocale(), options.events);
     if (options.stats) WatchStatsSignal();
     std::chrono::duration<double> busTime{};
@@ -195,17 +197,30 @@ int main(int argc, char** argv) {
         }
     }
 
+    skerrow::ToolSinks sinks(options);
+    if (std::string error; !sinks.OpenNetwork(error)) {
+        std::cerr << "skerrow-log: " << error << "\n";
+        return 1;
+    }
+
     if (options.simulate) {
         const skerrow::SignalWatch stopSignals;
-        return Simulate(options, record.get(), stopSignals);
+        return Simulate(options, record.get(), sinks, stopSignals);
     }
-    if (options.source == "-") return ReplayFd(STDIN_FILENO, options, record.get(), false);
+    // Serving the network, a signal ends the replay cleanly too: the clients
+    // get what was read, and the drops are reported.
+    std::optional<skerrow::SignalWatch> replayStop;
+    if (options.servePort || options.udpTarget) replayStop.emplace();
+    const skerrow::SignalWatch* stop = replayStop ? &*replayStop : nullptr;
+    if (options.source == "-") {
+        return ReplayFd(STDIN_FILENO, options, record.get(), false, sinks, stop);
+    }
     if (IsDevicePath(options.source)) {
         // Watched from before the port is opened, so a signal never kills the
         // program with the port half configured.
         const skerrow::SignalWatch stopSignals;
         QCoreApplication app(argc, argv);
-        return skerrow::MonitorDevice(options, std::cerr, record.get(), stopSignals);
+        return skerrow::MonitorDevice(options, std::cerr, record.get(), sinks, stopSignals);
     }
     const int fd = ::open(options.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -213,7 +228,7 @@ int main(int argc, char** argv) {
                   << "\n";
         return 1;
     }
-    const int status = ReplayFd(fd, options, record.get(), true);
+    const int status = ReplayFd(fd, options, record.get(), true, sinks, stop);
     ::close(fd);
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "seatalk/framing/fan_out_sink.h"
@@ -9,6 +10,7 @@
 #include "seatalk/output/json_lines.h"
 #include "seatalk/overview/bus_statistics.h"
 #include "tools/skerrow_log/cli_options.h"
+#include "tools/skerrow_log/output_sink.h"
 
 namespace skerrow {
 
@@ -23,7 +25,13 @@ public:
     // the wall-clock time that JSON lines carry. Every source sets both here.
     void SetTimes(BusTime steady, std::chrono::system_clock::time_point wall);
     // What to write to standard output; the caller takes and clears it.
-    std::string& Text() { return json_ ? jsonLines_.Text() : log_.Text(); }
+    std::string& Text() {
+        if (sentences_) return sentences_->Text();
+        return json_ ? jsonLines_.Text() : log_.Text();
+    }
+    // Starts the TCP server and UDP sender the options ask for; false with a
+    // message for the user when one cannot be had.
+    bool OpenNetwork(std::string& error) { return !sentences_ || sentences_->OpenNetwork(error); }
     // The --stats table at the given steady time.
     std::string StatsText(BusTime now);
     // A capture without times: statistics on the wire time of its characters.
@@ -32,6 +40,8 @@ public:
 
 private:
     bool json_;
+    // NMEA 0183 or $STALK sentences, to standard output and the network.
+    std::unique_ptr<OutputSink> sentences_;
     LogTextWriter log_;
     JsonLinesWriter jsonLines_;
     BusStatistics statistics_;
