@@ -78,7 +78,7 @@ TEST(CliOptions, UsageErrors) {
         {"f", "--mode"},
         {"--output", "xml", "f"},
         {"--output=json", "--serve", "tcp:10110", "f"},  // the network takes sentences
-        {"--serve", "tcp:1", "f"},  // --serve needs sentences
+        {"--serve", "tcp:1", "f"},                       // --serve needs sentences
         {"--output=stalk", "--serve", "tcp:65536", "f"},
         {"--output=stalk", "--serve", "udp:5", "f"},
         {"--output=stalk", "--udp", "host", "f"},
