@@ -126,6 +126,26 @@ TEST(LogFileWindow, StoreThatRunsOutOfRoom) {
     EXPECT_EQ(store->failedWrites, 1);
 }
 
+TEST(LogFileWindow, FailedReadIsSaidOnceAtTheNextAddition) {
+    WindowFixture f;
+    auto store = std::make_shared<MemorySpillState>();
+    f.window->txtSeaTalk->setSpillStore(std::make_unique<MemorySpillStore>(store));
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 10000; ++i) f.window->AddText(line, kCrLf);
+    ASSERT_GT(store->bytes.size(), 0u);
+    store->readError = EIO;
+
+    Picture(*f.window->txtSeaTalk, 100);  // shows text that no longer reads back
+    const std::string notice =
+        "Log file unreadable: some older text cannot be shown (Input/output error)";
+    EXPECT_EQ(Count(f.Log(), notice), 0u);
+    f.window->AddText("next", kCrLf);
+    f.window->AddText("and next", kCrLf);
+    EXPECT_TRUE(testing::EndsWith(
+        f.Log(), line + kCrLf + "next" + kCrLf + notice + kCrLf + kCrLf + "and next"));
+    EXPECT_EQ(Count(f.Log(), notice), 1u);
+}
+
 TEST(LogFileWindow, NoFileIsSaidOnceAtStartAndTheLogStaysInMemory) {
     WindowFixture f;
     f.window->UseLogFile(OpenSpillFile(""));
