@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -270,9 +271,12 @@ BENCHMARK(BM_LogViewPaint)->Arg(1)->Arg(100)->Arg(500)->Unit(benchmark::kMicrose
 //   ns_per_byte_first_MiB, ns_per_byte_1_to_65_MiB, ns_per_byte_5GiB_64MiB
 //       CPU time of the appending thread per appended byte over those stretches;
 //   paint_us_1MiB, paint_us_5GiB  one repaint of the view at the log's end with
-//       a screenful selected (CPU, mean of 200), at 1 MiB and at 5 GiB;
+//       a screenful selected (CPU, median of 200), at 1 MiB and at 5 GiB;
 //   paint_us_5GiB_file_first, paint_us_5GiB_file  the same scrolled to a line in
-//       the file: the first repaint there, and the mean of 200 after it;
+//       the file: the first repaint there, and the median of 200 after it;
+//   read_s_100MiB_cached, read_s_100MiB_cold  wall time of reading the 100 MiB
+//       selection below through forEachSlice (1 MiB slices), with the file in
+//       the page cache and after dropping it from there;
 //   copy_s_100MiB_cached, copy_s_100MiB_cold  wall time of Copy of a 100 MiB
 //       selection (made with the mouse) in the file at 5 GiB, with the file in
 //       the page cache, and after dropping it from the cache; "_cpu": the
@@ -306,10 +310,18 @@ void BM_LogViewTenDays(benchmark::State& state) {
             return (ThreadCpuNs() - cpu) / static_cast<double>(view->textSize() - start);
         };
         QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-        const auto paint = [&](int times) {
+        const auto paintOnce = [&] {
             const double cpu = ThreadCpuNs();
-            for (int i = 0; i < times; ++i) view->viewport()->render(&image);
-            return (ThreadCpuNs() - cpu) / times / 1000;
+            view->viewport()->render(&image);
+            return (ThreadCpuNs() - cpu) / 1000;
+        };
+        // The median of many repaints: the other load on the machine only
+        // ever adds to a single one.
+        const auto paint = [&](int times) {
+            std::vector<double> micros;
+            for (int i = 0; i < times; ++i) micros.push_back(paintOnce());
+            std::nth_element(micros.begin(), micros.begin() + times / 2, micros.end());
+            return micros[static_cast<std::size_t>(times / 2)];
         };
         const auto paintAtTheEnd = [&] {
             view->moveCaretToEnd();
@@ -331,7 +343,7 @@ void BM_LogViewTenDays(benchmark::State& state) {
         const skerrow::LogBuffer& log = view->buffer();
         const auto middle = static_cast<int>(log.lineOf(log.size() / 2));
         view->verticalScrollBar()->setValue(middle);
-        state.counters["paint_us_5GiB_file_first"] = paint(1);
+        state.counters["paint_us_5GiB_file_first"] = paintOnce();
         state.counters["paint_us_5GiB_file"] = paint(kRepaints);
 
         // Select 100 MiB from the middle line on: click there, scroll, shift-click.
@@ -359,12 +371,31 @@ void BM_LogViewTenDays(benchmark::State& state) {
             state.counters[name + "_cpu"] = (ThreadCpuNs() - cpu) / 1e9;
             QGuiApplication::clipboard()->clear();
         };
+        // The reader alone, as a background copy or save would use it.
+        const auto timedRead = [&](const std::string& name) {
+            const auto start = std::chrono::steady_clock::now();
+            std::uint64_t lineBreaks = 0;
+            log.forEachSlice(from, from + selected, kMiB, [&](std::string_view slice) {
+                lineBreaks +=
+                    static_cast<std::uint64_t>(std::count(slice.begin(), slice.end(), '\n'));
+                return true;
+            });
+            benchmark::DoNotOptimize(lineBreaks);
+            state.counters[name] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        const auto dropFromPageCache = [&] {
+            // Written back, then dropped: the next reads go to the disk.
+            const int file = ::open(opening.path.c_str(), O_RDONLY | O_CLOEXEC);
+            ::fdatasync(file);
+            ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(file);
+        };
+        timedRead("read_s_100MiB_cached");
+        dropFromPageCache();
+        timedRead("read_s_100MiB_cold");
         timedCopy("copy_s_100MiB_cached");
-        // Written back, then dropped from the page cache: the next reads go to the disk.
-        const int file = ::open(opening.path.c_str(), O_RDONLY | O_CLOEXEC);
-        ::fdatasync(file);
-        ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(file);
+        dropFromPageCache();
         timedCopy("copy_s_100MiB_cold");
         state.counters["copy_selection_MiB"] = static_cast<double>(selected) / kMiB;
         state.counters["copy_peak_rss_MiB"] = StatusKiB("VmHWM") / 1024;
