@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QList>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ class LogView : public QAbstractScrollArea {
 public:
     explicit LogView(QWidget* parent = nullptr,
                      std::size_t chunkSize = LogBuffer::kDefaultChunkSize);
+
+    // Text beyond the log's memory budget goes to store from now on.
+    void setSpillStore(std::unique_ptr<SpillStore> store) {
+        buffer_.setSpillStore(std::move(store));
+    }
 
     void appendText(std::string_view utf8);
     void setText(std::string_view utf8);

@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     const auto window = skerrow::MakeMonitorWindow(boxes, skerrow::SystemTextLocale());
     boxes.SetParent(window.get());
     window->Load();
+    // The log's older text goes to a file in the user's cache.
+    window->UseLogFile(skerrow::OpenSpillFile(skerrow::DefaultSpillBaseDirectory()));
     window->show();
     return app.exec();
 }

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <cerrno>
+#include <cstring>
 
 #include "app/bus_overview_window.h"
 #include "app/check_value.h"
@@ -30,6 +32,12 @@ QFont ControlFont() {
     font.setPointSizeF(9.75);
     font.setBold(true);
     return font;
+}
+
+std::string LogFileWriteNotice(int error) {
+    const bool full = error == ENOSPC || error == EDQUOT;
+    return std::string(full ? "Log file full" : "Log file not writable") +
+           ": newer text stays in memory from here on (" + std::strerror(error) + ")";
 }
 
 }  // namespace
@@ -169,7 +177,29 @@ void MainWindow::PlaceLogBox() {
 
 void MainWindow::AddText(const std::string& text, const std::string& prefix) {
     txtSeaTalk->appendText(prefix + text);
+    ReportLogFileFailures();
     txtSeaTalk->moveCaretToEnd();
+}
+
+void MainWindow::UseLogFile(SpillFileOpening opening) {
+    if (opening.file) {
+        txtSeaTalk->setSpillStore(std::move(opening.file));
+    } else {
+        AddText("No log file: all of the log stays in memory (" + opening.problem + ")", kCrLf);
+    }
+}
+
+void MainWindow::ReportLogFileFailures() {
+    const LogBuffer& log = txtSeaTalk->buffer();
+    if (!logWriteFailureShown_ && log.spillWriteError() != 0) {
+        logWriteFailureShown_ = true;
+        txtSeaTalk->appendText(kCrLf + LogFileWriteNotice(log.spillWriteError()) + kCrLf);
+    }
+    if (!logReadFailureShown_ && log.spillReadError() != 0) {
+        logReadFailureShown_ = true;
+        txtSeaTalk->appendText(kCrLf + "Log file unreadable: some older text cannot be shown (" +
+                               std::strerror(log.spillReadError()) + ")" + kCrLf);
+    }
 }
 
 void MainWindow::Option1_Click() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/spill_file.h"
 #include "seatalk/framing/fan_out_sink.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
@@ -50,6 +51,10 @@ public:
 
     // Appends the prefix, then the text, and puts the caret at the end.
     void AddText(const std::string& text, const std::string& prefix);
+
+    // The log keeps its older text in the opened file from now on; when there
+    // is none, the log says why.
+    void UseLogFile(SpillFileOpening opening);
 
     // Status lines take their date and time from here (the locale's short date
     // and long time by default).
@@ -108,6 +113,8 @@ private:
     std::string SelectedPortText() const;
     void ShowPortEntries();
     void WatchDeviceDirectories();
+    // Says once in the log when its file failed.
+    void ReportLogFileFailures();
 
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
@@ -123,6 +130,8 @@ private:
     PortScanner scanPorts_;
     std::vector<std::string> watchedDirs_;
     QFileSystemWatcher* deviceWatcher_ = nullptr;
+    bool logWriteFailureShown_ = false;
+    bool logReadFailureShown_ = false;
 };
 
 // The locale's short date and long time, separated by a blank.

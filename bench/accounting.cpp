@@ -1,4 +1,5 @@
-// skerrow_accounting [--seconds N] [--seed N] [--rss-allowance-mb N]
+// skerrow_accounting [--seconds N] [--seed N] [--rss-allowance-mb N] [--log-memory-mb N]
+//                    [--spill-dir DIR]
 //
 // Replays N seconds (default: one day) of a fully loaded bus through a
 // pseudo-terminal, the serial control, the receive path and the log, as fast as
@@ -28,13 +29,18 @@ int main(int argc, char** argv) {
     skerrow::AccountingOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--spill-dir" && i + 1 < argc) {
+            options.spillDir = argv[++i];
+            continue;
+        }
         std::uint64_t* target = nullptr;
         if (arg == "--seconds") target = &options.busSeconds;
         if (arg == "--seed") target = &options.seed;
         if (arg == "--rss-allowance-mb") target = &options.rssAllowanceMb;
+        if (arg == "--log-memory-mb") target = &options.logMemoryMb;
         if (!target || i + 1 == argc || !ParseNumber(argv[i + 1], *target)) {
             std::cerr << "usage: skerrow_accounting [--seconds N] [--seed N] "
-                         "[--rss-allowance-mb N]\n";
+                         "[--rss-allowance-mb N] [--log-memory-mb N] [--spill-dir DIR]\n";
             return 2;
         }
         ++i;
@@ -44,7 +50,8 @@ int main(int argc, char** argv) {
     for (const std::string& problem : result.problems) std::cerr << "FAIL: " << problem << "\n";
     std::cout << "bus_seconds=" << options.busSeconds << " wire_characters=" << result.bytesSent
               << " datagrams_cut_short=" << result.datagramsCut << " log_bytes=" << result.logBytes
-              << " log_footprint_mb=" << result.logFootprintMb << "\n"
+              << " log_memory_mb=" << result.logMemoryMb << " spilled_mb=" << result.spilledMb
+              << "\n"
               << skerrow::SummaryLine(result) << std::endl;
     return result.problems.empty() ? 0 : 1;
 }

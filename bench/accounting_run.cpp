@@ -12,14 +12,17 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "app/log_buffer.h"
+#include "app/spill_file.h"
 #include "seatalk/framing/hex_text.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/marked_stream.h"
@@ -97,11 +100,18 @@ private:
     std::string slavePath_;
 };
 
-// Writes the bus on the master as fast as the slave takes it.
+// Writes the bus on the master as fast as the slave takes it, but never more
+// than kMaxLead bytes ahead of what the control has read. The control reads
+// until the port is empty; a writer on another core that keeps refilling the
+// port would make that one read, and the memory it takes, as long as the whole
+// run, which no port at 4800 baud can do.
 class BusWriter {
 public:
-    BusWriter(int master, const AccountingOptions& options)
-        : master_(master), thread_([this, options] { Run(options); }) {}
+    static constexpr std::uint64_t kMaxLead = 1024 * 1024;
+
+    BusWriter(int master, const AccountingOptions& options,
+              const std::atomic<std::uint64_t>& bytesRead)
+        : master_(master), bytesRead_(bytesRead), thread_([this, options] { Run(options); }) {}
     ~BusWriter() { Stop(); }
 
     void Stop() {
@@ -133,6 +143,10 @@ private:
         std::size_t offset = 0;
         while (offset < buffer.size()) {
             if (stop_) return false;
+            if (written_ - bytesRead_ > kMaxLead) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             pollfd pfd{master_, POLLOUT, 0};
             if (::poll(&pfd, 1, 100) <= 0) continue;
             const ssize_t n = ::write(master_, buffer.data() + offset, buffer.size() - offset);
@@ -149,6 +163,7 @@ private:
     }
 
     int master_;
+    const std::atomic<std::uint64_t>& bytesRead_;
     std::atomic<bool> stop_ = false;
     std::atomic<bool> done_ = false;
     std::atomic<bool> failed_ = false;
@@ -245,6 +260,69 @@ private:
     std::string dueHex_;
 };
 
+// What went into the log, kept compactly to hold the log against at the end:
+// a running hash, the number of line breaks, and every 100 000th datagram line
+// with its line number.
+class AppendRecord {
+public:
+    void Appended(std::string_view bytes) {
+        for (const char byte : bytes) Add(byte, hash_, previous_, breaks_);
+    }
+    void DatagramLine(std::size_t line, const std::string& text) {
+        if (datagramLines_++ % kSampleEvery == 0) samples_.push_back({line, text});
+    }
+
+    // Reads the whole log back, the part in the spill file included.
+    void Check(const LogBuffer& log, LogChecker& checker) const {
+        std::uint64_t hash = kFnvBasis;
+        char previous = 0;
+        std::uint64_t breaks = 0;
+        log.forEachSlice(0, log.size(), kMb, [&](std::string_view slice) {
+            for (const char byte : slice) Add(byte, hash, previous, breaks);
+            return true;
+        });
+        if (hash != hash_) checker.Problem("the log read back is not what was appended");
+        if (breaks != breaks_ || log.lineCount() != breaks_ + 1) {
+            checker.Problem("the log has " + std::to_string(log.lineCount()) + " lines and " +
+                            std::to_string(breaks) + " line breaks; " + std::to_string(breaks_) +
+                            " breaks were appended");
+        }
+        for (const auto& [line, text] : samples_) {
+            const std::string found = log.line(line);
+            if (found != text) {
+                checker.Problem("line " + std::to_string(line) + " reads back as \"" + found +
+                                "\" instead of \"" + text + "\"");
+            }
+        }
+        if (log.spillWriteError() != 0) {
+            checker.Problem(std::string("writing the spill file failed: ") +
+                            std::strerror(log.spillWriteError()));
+        }
+        if (log.spillReadError() != 0) {
+            checker.Problem(std::string("reading the spill file failed: ") +
+                            std::strerror(log.spillReadError()));
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kFnvBasis = 0xcbf29ce484222325;
+    static constexpr std::uint64_t kFnvPrime = 0x100000001b3;
+    static constexpr std::uint64_t kSampleEvery = 100000;
+
+    // FNV-1a, and the log's own rule for line breaks: CR LF, lone CR, lone LF.
+    static void Add(char byte, std::uint64_t& hash, char& previous, std::uint64_t& breaks) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * kFnvPrime;
+        if ((byte == '\r' || byte == '\n') && !(byte == '\n' && previous == '\r')) ++breaks;
+        previous = byte;
+    }
+
+    std::uint64_t hash_ = kFnvBasis;
+    char previous_ = 0;
+    std::uint64_t breaks_ = 0;
+    std::uint64_t datagramLines_ = 0;
+    std::vector<std::pair<std::size_t, std::string>> samples_;
+};
+
 std::uint64_t PeakRssMb() {
     std::ifstream status("/proc/self/status");
     std::string key;
@@ -265,44 +343,57 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
     AccountingResult result;
     PseudoTerminal pty;
     LinuxSerialPort comm([&pty](std::int16_t) { return pty.SlavePath(); });
-    LogBuffer log;
+    LogBuffer log(LogBuffer::kDefaultChunkSize, options.logMemoryMb * kMb);
+    SpillFileOpening spill =
+        OpenSpillFile(options.spillDir.empty() ? DefaultSpillBaseDirectory() : options.spillDir);
+    if (!spill.file) {
+        result.problems.push_back("no spill file for the log: " + spill.problem);
+        return result;
+    }
+    log.setSpillStore(std::move(spill.file));
     LogChecker checker(options, result);
+    AppendRecord appended;
 
     // The log's text, and each piece held against the bus as it was sent.
     class CheckedLog : public PieceSink {
     public:
-        CheckedLog(LogBuffer& log, LogChecker& checker) : log_(log), checker_(checker) {}
+        CheckedLog(LogBuffer& log, LogChecker& checker, AppendRecord& appended)
+            : log_(log), checker_(checker), appended_(appended) {}
         void OnTrace(std::string_view entries) override {
-            text_.OnTrace(entries);
+            Append(entries);
             checker_.Trace(std::string(entries));
-            Flush();
         }
-        void OnLineBreak() override {
-            text_.OnLineBreak();
-            Flush();
-        }
+        void OnLineBreak() override { Append("\r\n"); }
         void OnDatagramLine(const DatagramLine& line) override {
-            text_.OnDatagramLine(line);
-            checker_.Line(std::string(line.hexColumn) + "m:" + std::string(line.reading));
-            Flush();
+            Append("\r\n");
+            text_.clear();
+            if (line.hexColumnShown) {
+                text_ += line.hexColumn;
+                text_ += "m:";
+            }
+            text_ += line.reading;
+            if (!text_.empty()) appended_.DatagramLine(log_.lineCount() - 1, text_);
+            Append(text_);
+            if (!text_.empty()) checker_.Line(text_);
         }
 
     private:
-        void Flush() {
-            log_.append(text_.Text());
-            text_.Text().clear();
+        void Append(std::string_view text) {
+            log_.append(text);
+            appended_.Appended(text);
         }
         LogBuffer& log_;
         LogChecker& checker_;
-        LogTextWriter text_;
-    } sink(log, checker);
+        AppendRecord& appended_;
+        std::string text_;
+    } sink(log, checker, appended);
     ReceivePipeline pipeline(sink, TextLocale{}, EventGrouping::PerRead);
 
     std::optional<std::string> lost;
     comm.SetOnDeviceLost([&](const std::string& reason) { lost = reason; });
 
     // Counts the bytes the port delivers, independently of the pipeline.
-    std::uint64_t rawRead = 0;
+    std::atomic<std::uint64_t> rawRead = 0;
     std::uint64_t bytesIn = 0;
     MarkedStreamDecoder marks;
     std::vector<ReceivedByte> decoded;
@@ -324,7 +415,7 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
 
     QElapsedTimer clock;
     clock.start();
-    BusWriter writer(pty.Master(), options);
+    BusWriter writer(pty.Master(), options, rawRead);
 
     // Runs the event loop until every byte written has been read, the writer
     // failed, the port was lost, or nothing moved for too long.
@@ -367,14 +458,15 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
     comm.Close();
 
     checker.Finish();
+    appended.Check(log, checker);
     result.bytesSent = writer.wireCharacters;
     result.bytesIn = bytesIn;
     result.datagramsIn = writer.completeDatagrams;
     result.datagramsCut = writer.cutDatagrams;
     result.logBytes = log.size();
     result.peakRssMb = PeakRssMb();
-    const std::uint64_t footprint = log.size() + std::uint64_t{4} * log.lineCount();
-    result.logFootprintMb = (footprint + kMb - 1) / kMb;
+    result.logMemoryMb = (log.memoryUse() + kMb - 1) / kMb;
+    result.spilledMb = log.spilledSize() / kMb;
 
     const auto mismatch = [&](const char* what, std::uint64_t a, std::uint64_t b) {
         if (a != b) {
@@ -385,11 +477,10 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
     mismatch("bytes sent != bytes in", result.bytesSent, result.bytesIn);
     mismatch("bytes in != bytes traced", result.bytesIn, result.bytesTraced);
     mismatch("datagrams in != lines out", result.datagramsIn, result.linesOut);
-    if (result.peakRssMb > result.logFootprintMb + options.rssAllowanceMb) {
+    if (result.peakRssMb > options.rssAllowanceMb) {
         result.problems.push_back("peak memory " + std::to_string(result.peakRssMb) +
-                                  " MB exceeds the log's " + std::to_string(result.logFootprintMb) +
-                                  " MB by more than " + std::to_string(options.rssAllowanceMb) +
-                                  " MB");
+                                  " MB exceeds the allowance of " +
+                                  std::to_string(options.rssAllowanceMb) + " MB");
     }
     return result;
 }

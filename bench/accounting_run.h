@@ -12,7 +12,10 @@
 // events; the receive pipeline (simulation mode, every check box checked) writes
 // into a LogBuffer. A second generator with the same seed tells what must come
 // out, so every traced byte and every datagram line is checked against what was
-// sent, without keeping the stream in memory.
+// sent, without keeping the stream in memory. The log keeps only its newest
+// text in memory and the rest in a spill file; at the end the whole log is read
+// back and held against what was appended (a running hash, the number of lines
+// and a sample of datagram lines found by their line number).
 
 #include <cstdint>
 #include <string>
@@ -23,8 +26,12 @@ namespace skerrow {
 struct AccountingOptions {
     std::uint64_t busSeconds = 86400;  // simulated time at full load
     std::uint64_t seed = 1;
-    // Allowed memory above the log's own size (text and line index).
+    // Peak resident memory allowed, whatever the log's size.
     std::uint64_t rssAllowanceMb = 96;
+    // Text the log keeps in memory; the rest goes to its spill file.
+    std::uint64_t logMemoryMb = 8;
+    // Where the log's spill file goes ("<dir>/skerrow/"); empty: the user's cache.
+    std::string spillDir;
     // A replay that makes no progress for this long has hung.
     int stallSeconds = 20;
 };
@@ -38,7 +45,8 @@ struct AccountingResult {
     std::uint64_t linesOut = 0;      // datagram lines in the log
     std::uint64_t logBytes = 0;
     std::uint64_t peakRssMb = 0;
-    std::uint64_t logFootprintMb = 0;   // text plus line index
+    std::uint64_t logMemoryMb = 0;      // text, line index and caches in memory
+    std::uint64_t spilledMb = 0;        // text in the spill file
     double seconds = 0;                 // wall time of the replay
     std::vector<std::string> problems;  // empty when everything adds up
 };

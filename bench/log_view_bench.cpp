@@ -18,16 +18,20 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen (the default when unset).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "app/log_view.h"
+#include "app/spill_file.h"
 
 namespace {
 
@@ -258,6 +263,162 @@ void BM_LogViewPaint(benchmark::State& state) {
     if (state.range(0) == 500) view.reset();
 }
 BENCHMARK(BM_LogViewPaint)->Arg(1)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// Ten days of a fully loaded bus, about 5.7 GB of log, into a shown log box
+// whose text beyond its 8 MB budget goes to a spill file, as fast as it goes.
+// The file goes to $SKERROW_BENCH_SPILL_DIR/skerrow (default /tmp/skerrow) and
+// is removed at the end. Counters:
+//   ns_per_byte_first_MiB, ns_per_byte_1_to_65_MiB, ns_per_byte_5GiB_64MiB
+//       CPU time of the appending thread per appended byte over those stretches;
+//   paint_us_1MiB, paint_us_5GiB  one repaint of the view at the log's end with
+//       a screenful selected (CPU, median of 200), at 1 MiB and at 5 GiB;
+//   paint_us_5GiB_file_first, paint_us_5GiB_file  the same scrolled to a line in
+//       the file: the first repaint there, and the median of 200 after it;
+//   read_s_100MiB_cached, read_s_100MiB_cold  wall time of reading the 100 MiB
+//       selection below through forEachSlice (1 MiB slices), with the file in
+//       the page cache and after dropping it from there;
+//   copy_s_100MiB_cached, copy_s_100MiB_cold  wall time of Copy of a 100 MiB
+//       selection (made with the mouse) in the file at 5 GiB, with the file in
+//       the page cache, and after dropping it from the cache; "_cpu": the
+//       thread's CPU time of the same;
+//   peak_rss_MiB  peak resident memory of the process while appending (the
+//       copy's own peak, for the clipboard's text, is copy_peak_rss_MiB).
+void BM_LogViewTenDays(benchmark::State& state) {
+    const char* dirVariable = std::getenv("SKERROW_BENCH_SPILL_DIR");
+    const std::string dir = dirVariable && *dirVariable ? dirVariable : "/tmp";
+    constexpr std::uint64_t kTenDays = 5'700'000'000;
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    constexpr int kRepaints = 200;
+
+    for (auto _ : state) {
+        auto view = std::make_unique<skerrow::LogView>();
+        Show(*view);
+        skerrow::SpillFileOpening opening = skerrow::OpenSpillFile(dir);
+        if (!opening.file) {
+            state.SkipWithError(("no spill file: " + opening.problem).c_str());
+            return;
+        }
+        view->setSpillStore(std::move(opening.file));
+        view->setText("");
+        malloc_trim(0);
+        ResetPeakMemory();
+
+        const auto feed = [&](std::uint64_t upTo) {
+            const double cpu = ThreadCpuNs();
+            const std::size_t start = view->textSize();
+            FeedLogView(*view, static_cast<std::size_t>(upTo) - start);
+            return (ThreadCpuNs() - cpu) / static_cast<double>(view->textSize() - start);
+        };
+        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        const auto paintOnce = [&] {
+            const double cpu = ThreadCpuNs();
+            view->viewport()->render(&image);
+            return (ThreadCpuNs() - cpu) / 1000;
+        };
+        // The median of many repaints: the other load on the machine only
+        // ever adds to a single one.
+        const auto paint = [&](int times) {
+            std::vector<double> micros;
+            for (int i = 0; i < times; ++i) micros.push_back(paintOnce());
+            std::nth_element(micros.begin(), micros.begin() + times / 2, micros.end());
+            return micros[static_cast<std::size_t>(times / 2)];
+        };
+        const auto paintAtTheEnd = [&] {
+            view->moveCaretToEnd();
+            QApplication::processEvents();
+            QKeyEvent selectPage(QEvent::KeyPress, Qt::Key_PageUp, Qt::ShiftModifier);
+            QApplication::sendEvent(view.get(), &selectPage);
+            return paint(kRepaints);
+        };
+
+        state.counters["ns_per_byte_first_MiB"] = feed(kMiB);
+        state.counters["paint_us_1MiB"] = paintAtTheEnd();
+        state.counters["ns_per_byte_1_to_65_MiB"] = feed(65 * kMiB);
+        const auto bulkStart = std::chrono::steady_clock::now();
+        state.counters["ns_per_byte_65MiB_to_5GiB"] = feed(5 * kGiB);
+        state.counters["wall_s_65MiB_to_5GiB"] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - bulkStart).count();
+
+        state.counters["paint_us_5GiB"] = paintAtTheEnd();
+        const skerrow::LogBuffer& log = view->buffer();
+        const auto middle = static_cast<int>(log.lineOf(log.size() / 2));
+        view->verticalScrollBar()->setValue(middle);
+        state.counters["paint_us_5GiB_file_first"] = paintOnce();
+        state.counters["paint_us_5GiB_file"] = paint(kRepaints);
+
+        // Select 100 MiB from the middle line on: click there, scroll, shift-click.
+        const auto clickTopLeft = [&](int topLine, Qt::KeyboardModifiers modifiers) {
+            view->verticalScrollBar()->setValue(topLine);
+            const QPointF at(4, 3);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  modifiers);
+                QApplication::sendEvent(view->viewport(), &event);
+            }
+        };
+        const std::uint64_t from = log.lineStart(static_cast<std::size_t>(middle));
+        clickTopLeft(middle, Qt::NoModifier);
+        clickTopLeft(static_cast<int>(log.lineOf(from + 100 * kMiB)), Qt::ShiftModifier);
+        const std::uint64_t selected = view->caretPosition() - from;
+        state.counters["peak_rss_MiB"] = StatusKiB("VmHWM") / 1024;
+        const auto timedCopy = [&](const std::string& name) {
+            const double cpu = ThreadCpuNs();
+            const auto start = std::chrono::steady_clock::now();
+            view->copy();
+            state.counters[name] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.counters[name + "_cpu"] = (ThreadCpuNs() - cpu) / 1e9;
+            QGuiApplication::clipboard()->clear();
+        };
+        // The reader alone, as a background copy or save would use it.
+        const auto timedRead = [&](const std::string& name) {
+            const auto start = std::chrono::steady_clock::now();
+            std::uint64_t lineBreaks = 0;
+            log.forEachSlice(from, from + selected, kMiB, [&](std::string_view slice) {
+                lineBreaks +=
+                    static_cast<std::uint64_t>(std::count(slice.begin(), slice.end(), '\n'));
+                return true;
+            });
+            benchmark::DoNotOptimize(lineBreaks);
+            state.counters[name] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        const auto dropFromPageCache = [&] {
+            // Written back, then dropped: the next reads go to the disk.
+            const int file = ::open(opening.path.c_str(), O_RDONLY | O_CLOEXEC);
+            ::fdatasync(file);
+            ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(file);
+        };
+        timedRead("read_s_100MiB_cached");
+        dropFromPageCache();
+        timedRead("read_s_100MiB_cold");
+        timedCopy("copy_s_100MiB_cached");
+        dropFromPageCache();
+        timedCopy("copy_s_100MiB_cold");
+        state.counters["copy_selection_MiB"] = static_cast<double>(selected) / kMiB;
+        state.counters["copy_peak_rss_MiB"] = StatusKiB("VmHWM") / 1024;
+        malloc_trim(0);
+        ResetPeakMemory();
+
+        state.counters["ns_per_byte_5GiB_64MiB"] = feed(5 * kGiB + 64 * kMiB);
+        const auto restStart = std::chrono::steady_clock::now();
+        feed(kTenDays);
+        const double restWall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - restStart).count();
+        state.SetIterationTime(restWall);
+        state.counters["peak_rss_MiB"] =
+            std::max<double>(state.counters["peak_rss_MiB"], StatusKiB("VmHWM") / 1024);
+        state.counters["log_MiB"] = static_cast<double>(view->textSize()) / kMiB;
+        state.counters["spilled_MiB"] = static_cast<double>(log.spilledSize()) / kMiB;
+        state.counters["log_memory_MiB"] = static_cast<double>(log.memoryUse()) / kMiB;
+        state.counters["spill_error"] = log.spillWriteError();
+        view.reset();
+        malloc_trim(0);
+    }
+}
+BENCHMARK(BM_LogViewTenDays)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
