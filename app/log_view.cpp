@@ -751,13 +751,16 @@ void LogView::startSearch(LogSearch::Direction direction, std::uint64_t from) {
 }
 
 void LogView::runSearch() {
-    // One slice at a time, for a few milliseconds per turn of the event loop.
+    // A few slices per turn of the event loop, for a few milliseconds at most.
     constexpr qint64 kBudgetNs = 8'000'000;
+    constexpr int kSlicesPerTurn = 8;
     constexpr qint64 kSearchingShownAfterMs = 300;
     QElapsedTimer turn;
     turn.start();
     LogSearch::State state = search_.step(buffer_);
-    while (state == LogSearch::State::kRunning && turn.nsecsElapsed() < kBudgetNs) {
+    for (int slices = 1; state == LogSearch::State::kRunning && slices < kSlicesPerTurn &&
+                         turn.nsecsElapsed() < kBudgetNs;
+         ++slices) {
         state = search_.step(buffer_);
     }
     switch (state) {
