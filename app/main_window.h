@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
@@ -96,6 +99,10 @@ private:
     std::string SelectedPortText() const;
     void ShowPortEntries();
     void WatchDeviceDirectories();
+    QString PortToolTip(const PortEntry& entry) const;
+    void SetMinimumClientSize();
+    void KeepPlacementUntilFrameKnown(const QRect& outer);
+    void FitFrameToPlacement();
 
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;
@@ -103,6 +110,10 @@ private:
     PortScanner scanPorts_;
     std::vector<std::string> watchedDirs_;
     QFileSystemWatcher* deviceWatcher_ = nullptr;
+    // The start-up placement (outer, in pixels) until the frame is known, and
+    // the client size set for it.
+    std::optional<QRect> pendingOuter_;
+    QSize placedClient_;
 };
 
 // The locale's short date and long time, separated by a blank.
