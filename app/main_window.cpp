@@ -7,9 +7,11 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -23,8 +25,21 @@ namespace skerrow {
 namespace {
 
 const std::string kCrLf = "\r\n";
-// Space a list row keeps on each side of its text, in pixels.
-constexpr int kItemTextMargin = 3;
+// Space a list row keeps on each side of its text, and the width of the
+// port list's vertical scroll bar, in pixels.
+constexpr int kItemTextMargin = 1;
+constexpr int kSlimScrollBarWidth = 9;
+
+class SlimListStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_ScrollBarExtent) return kSlimScrollBarWidth;
+        // The style puts this plus one pixel beside an item's text.
+        if (metric == PM_FocusFrameHMargin) return kItemTextMargin - 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 QFont ControlFont() {
     QFont font;
@@ -87,6 +102,12 @@ void MainWindow::BuildControls() {
     // its tooltip shows it whole.
     lstCOM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstCOM->setTextElideMode(Qt::ElideRight);
+    // A slimmer vertical bar and row margins leave the designed width to the
+    // names ("COM1", "SIM").
+    auto* slim = new SlimListStyle;
+    slim->setParent(lstCOM);
+    lstCOM->setStyle(slim);
+    lstCOM->verticalScrollBar()->setStyle(slim);
     ShowPortEntries();
 
     Command1 = new QPushButton("Open", this);
