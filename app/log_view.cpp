@@ -11,12 +11,15 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "app/find_bar.h"
 #include "app/log_saver.h"
@@ -115,6 +118,93 @@ private:
     std::uint64_t clearCount_;
 };
 
+// The raster paint engine hands a fill of more than about a hundred rows to
+// a thread pool and waits for it; at ten repaints a second the hand-over costs
+// far more than the fill. Painting in bands of fewer rows stays on this thread.
+constexpr int kPaintBandRows = 48;
+
+void FillInBands(QPainter& painter, const QRect& area, const QBrush& brush) {
+    for (int y = area.top(); y <= area.bottom(); y += kPaintBandRows) {
+        painter.fillRect(
+            QRect(area.left(), y, area.width(), std::min(kPaintBandRows, area.bottom() - y + 1)),
+            brush);
+    }
+}
+
+// A scroll bar that paints only when its picture changes. The range of the
+// vertical bar grows with every line, but a few lines more of a long log move
+// the thumb by less than a pixel; QAbstractSlider asks for a repaint anyway.
+// The bar is opaque, so a repaint it skips keeps the picture it painted last.
+class QuietScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QScrollBar::event(event);
+        // The style makes scroll bars see-through when it polishes them; this
+        // one paints its background itself.
+        if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent);
+        return handled;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        const Looks now = Look();
+        if (painted_ && *painted_ == now) return;
+        painted_ = now;
+        QPainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect area = event->rect();
+        for (int y = area.top(); y <= area.bottom(); y += kPaintBandRows) {
+            painter.setClipRect(QRect(area.left(), y, area.width(),
+                                      std::min(kPaintBandRows, area.bottom() - y + 1)));
+            painter.fillRect(rect(), palette().window());
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+        }
+    }
+    // Whatever else may have changed the picture, or dropped it.
+    void changeEvent(QEvent* event) override {
+        painted_.reset();
+        QScrollBar::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        painted_.reset();
+        QScrollBar::resizeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override {
+        painted_.reset();
+        QScrollBar::showEvent(event);
+    }
+    void hideEvent(QHideEvent* event) override {
+        painted_.reset();
+        QScrollBar::hideEvent(event);
+    }
+
+private:
+    // What the picture depends on.
+    struct Looks {
+        QRect thumb;
+        QStyle::State state;
+        QStyle::SubControls active;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        QSize windowSize;
+        bool operator==(const Looks&) const = default;
+    };
+    Looks Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                option.state,
+                option.activeSubControls,
+                value() == minimum(),
+                value() == maximum(),
+                window()->size()};
+    }
+    std::optional<Looks> painted_;
+};
+
 bool IsKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers) {
     return event->key() == key && (event->modifiers() & ~Qt::KeypadModifier) == modifiers;
 }
@@ -132,6 +222,11 @@ LogView::LogView(QWidget* parent, std::size_t chunkSize)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
+    // Every paint covers its whole area, so scrolling can move what is shown
+    // and repaint only the lines that come into view.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal, this));
 
     syncTimer_.setSingleShot(true);
     connect(&syncTimer_, &QTimer::timeout, this, &LogView::syncNow);
@@ -277,20 +372,21 @@ void LogView::syncNow() {
     sinceSync_.start();
     QScrollBar* vertical = verticalScrollBar();
     const bool follow = followsEnd();
-    const int top = vertical->value();
     updateScrollBars();
     if (revealCaretPending_) {
         revealCaretPending_ = false;
         ensureCaretVisible();
     } else if (follow) {
+        // Moves what is shown up; only the lines that come in are painted.
         vertical->setValue(vertical->maximum());
     }
-    // New text needs a repaint only where it shows; scrolling repaints anyway.
+    // New text needs painting only where it shows: from the line that held
+    // the old end (the caret was there too) down.
     const std::uint64_t size = buffer_.size();
-    if (size != syncedSize_ && vertical->value() == top) {
-        const std::size_t firstChanged = size < syncedSize_ ? 0 : buffer_.lineOf(syncedSize_);
-        const auto lastShown = static_cast<std::size_t>(top + visibleLines());
-        if (firstChanged <= lastShown) repaintPending_ = true;
+    if (size < syncedSize_) {
+        repaintPending_ = true;
+    } else if (size != syncedSize_) {
+        updateLinesFrom(buffer_.lineOf(syncedSize_));
     }
     syncedSize_ = size;
     if (repaintPending_) {
@@ -438,11 +534,12 @@ std::uint64_t LogView::positionAt(QPoint point) const {
     return positionOfColumn(line, column);
 }
 
-void LogView::paintEvent(QPaintEvent* /*event*/) {
+void LogView::paintEvent(QPaintEvent* event) {
     ++paintCount_;
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
-    painter.fillRect(area, palette().base());
+    const QRect dirty = event->rect() & area;
+    FillInBands(painter, dirty, palette().base());
     painter.setFont(font());
 
     const std::size_t top = static_cast<std::size_t>(verticalScrollBar()->value());
@@ -457,7 +554,13 @@ void LogView::paintEvent(QPaintEvent* /*event*/) {
 
     std::string bytes;
     const std::size_t rows = static_cast<std::size_t>(area.height() / lineHeight_) + 1;
-    for (std::size_t row = 0; row <= rows && top + row < buffer_.lineCount(); ++row) {
+    // Only the rows in the area to paint.
+    const auto rowAt = [&](int y) {
+        return static_cast<std::size_t>(std::max(0, (y - kTopMargin) / lineHeight_));
+    };
+    const std::size_t lastRow = std::min(rows, rowAt(dirty.bottom()));
+    for (std::size_t row = rowAt(dirty.top()); row <= lastRow && top + row < buffer_.lineCount();
+         ++row) {
         const std::size_t line = top + row;
         const std::uint64_t start = buffer_.lineStart(line);
         const std::uint64_t end = buffer_.lineEnd(line);
@@ -537,8 +640,23 @@ void LogView::changeEvent(QEvent* event) {
     }
 }
 
-void LogView::scrollContentsBy(int /*dx*/, int /*dy*/) {
-    viewport()->update();
+void LogView::scrollContentsBy(int dx, int dy) {
+    // The vertical bar counts lines, the horizontal one pixels.
+    viewport()->scroll(dx, dy * lineHeight_);
+    // The blank margin above the first line stays where it is.
+    if (dy != 0) viewport()->update(QRect(0, 0, viewport()->width(), kTopMargin));
+}
+
+void LogView::updateLinesFrom(std::size_t line) {
+    const auto top = static_cast<std::size_t>(verticalScrollBar()->value());
+    if (line <= top) {
+        viewport()->update();
+        return;
+    }
+    const std::size_t row = line - top;
+    if (row > static_cast<std::size_t>(visibleLines())) return;
+    const int y = kTopMargin + static_cast<int>(row) * lineHeight_;
+    viewport()->update(QRect(0, y, viewport()->width(), viewport()->height() - y));
 }
 
 bool LogView::handleCommandKey(QKeyEvent* event) {

@@ -139,6 +139,8 @@ private:
     void updateFontMetrics();
     void updateScrollBars();
     void placeFindBar();
+    // Repaints the part of the view from this line down.
+    void updateLinesFrom(std::size_t line);
     void ensureCaretVisible();
     void revealRange(std::uint64_t begin, std::uint64_t end);
     void moveCaret(std::uint64_t position, bool keepAnchor);
