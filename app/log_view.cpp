@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <algorithm>
 #include <climits>
@@ -131,29 +132,55 @@ void FillInBands(QPainter& painter, const QRect& area, const QBrush& brush) {
     }
 }
 
-// A scroll bar that paints only when its picture changes. The range of the
+bool IsKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers) {
+    return event->key() == key && (event->modifiers() & ~Qt::KeypadModifier) == modifiers;
+}
+
+}  // namespace
+
+// A scroll bar that repaints only when its picture changes. The range of the
 // vertical bar grows with every line, but a few lines more of a long log move
-// the thumb by less than a pixel; QAbstractSlider asks for a repaint anyway.
-// The bar is opaque, so a repaint it skips keeps the picture it painted last.
+// the thumb by less than a pixel, and following the end keeps it at the
+// bottom; QAbstractSlider would repaint the bar each time all the same.
 class QuietScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
+
+    // Sets the range without the repaint of both bars that QAbstractScrollArea
+    // gives a range change (it lays out and raises them; with both bars
+    // always on there is nothing to lay out).
+    void setRangeQuietly(int minimum, int maximum) {
+        // A value outside the new range moves first, so the view follows it.
+        setValue(std::clamp(value(), minimum, std::max(minimum, maximum)));
+        const QSignalBlocker noRangeChanged(this);
+        setRange(minimum, maximum);
+    }
+    // Between these, changes of range and value repaint nothing; at the end
+    // the bar repaints if its picture differs from the one shown.
+    void holdRepaints() { setAttribute(Qt::WA_UpdatesDisabled, true); }
+    void releaseRepaints() {
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (look() != shown_) update();
+    }
 
 protected:
     bool event(QEvent* event) override {
         const bool handled = QScrollBar::event(event);
         // The style makes scroll bars see-through when it polishes them; this
-        // one paints its background itself.
+        // one paints its background itself, so nothing behind it is repainted.
         if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent);
         return handled;
     }
     void paintEvent(QPaintEvent* event) override {
-        const Looks now = Look();
-        if (painted_ && *painted_ == now) return;
-        painted_ = now;
+        shown_ = look();
+        // Hovered or pressed, the bar shows which part: the stock painting
+        // knows that.
+        if (underMouse() || mouseDown_) return QScrollBar::paintEvent(event);
         QPainter painter(this);
         QStyleOptionSlider option;
         initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
         const QRect area = event->rect();
         for (int y = area.top(); y <= area.bottom(); y += kPaintBandRows) {
             painter.setClipRect(QRect(area.left(), y, area.width(),
@@ -162,54 +189,34 @@ protected:
             style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
         }
     }
-    // Whatever else may have changed the picture, or dropped it.
-    void changeEvent(QEvent* event) override {
-        painted_.reset();
-        QScrollBar::changeEvent(event);
+    void mousePressEvent(QMouseEvent* event) override {
+        mouseDown_ = true;
+        QScrollBar::mousePressEvent(event);
     }
-    void resizeEvent(QResizeEvent* event) override {
-        painted_.reset();
-        QScrollBar::resizeEvent(event);
-    }
-    void showEvent(QShowEvent* event) override {
-        painted_.reset();
-        QScrollBar::showEvent(event);
-    }
-    void hideEvent(QHideEvent* event) override {
-        painted_.reset();
-        QScrollBar::hideEvent(event);
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        mouseDown_ = false;
+        QScrollBar::mouseReleaseEvent(event);
+        update();
     }
 
 private:
-    // What the picture depends on.
+    // What the picture depends on, apart from the state that repaints by itself.
     struct Looks {
         QRect thumb;
-        QStyle::State state;
-        QStyle::SubControls active;
         bool atMinimum = false;
         bool atMaximum = false;
-        QSize windowSize;
         bool operator==(const Looks&) const = default;
     };
-    Looks Look() const {
+    Looks look() const {
         QStyleOptionSlider option;
         initStyleOption(&option);
         return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
                                         this),
-                option.state,
-                option.activeSubControls,
-                value() == minimum(),
-                value() == maximum(),
-                window()->size()};
+                value() == minimum(), value() == maximum()};
     }
-    std::optional<Looks> painted_;
+    Looks shown_;
+    bool mouseDown_ = false;
 };
-
-bool IsKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers) {
-    return event->key() == key && (event->modifiers() & ~Qt::KeypadModifier) == modifiers;
-}
-
-}  // namespace
 
 LogView::LogView(QWidget* parent, std::size_t chunkSize)
     : QAbstractScrollArea(parent),
@@ -225,8 +232,10 @@ LogView::LogView(QWidget* parent, std::size_t chunkSize)
     // Every paint covers its whole area, so scrolling can move what is shown
     // and repaint only the lines that come into view.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
-    setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal, this));
+    verticalBar_ = new QuietScrollBar(Qt::Vertical, this);
+    horizontalBar_ = new QuietScrollBar(Qt::Horizontal, this);
+    setVerticalScrollBar(verticalBar_);
+    setHorizontalScrollBar(horizontalBar_);
 
     syncTimer_.setSingleShot(true);
     connect(&syncTimer_, &QTimer::timeout, this, &LogView::syncNow);
@@ -372,6 +381,9 @@ void LogView::syncNow() {
     sinceSync_.start();
     QScrollBar* vertical = verticalScrollBar();
     const bool follow = followsEnd();
+    // The bars repaint once at the end, and only if they look different.
+    verticalBar_->holdRepaints();
+    horizontalBar_->holdRepaints();
     updateScrollBars();
     if (revealCaretPending_) {
         revealCaretPending_ = false;
@@ -380,6 +392,8 @@ void LogView::syncNow() {
         // Moves what is shown up; only the lines that come in are painted.
         vertical->setValue(vertical->maximum());
     }
+    verticalBar_->releaseRepaints();
+    horizontalBar_->releaseRepaints();
     // New text needs painting only where it shows: from the line that held
     // the old end (the caret was there too) down.
     const std::uint64_t size = buffer_.size();
@@ -409,8 +423,9 @@ int LogView::visibleLines() const {
 void LogView::updateScrollBars() {
     const int visible = visibleLines();
     const auto lines = static_cast<long long>(buffer_.lineCount());
-    QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, static_cast<int>(std::clamp<long long>(lines - visible, 0, INT_MAX)));
+    QuietScrollBar* vertical = verticalBar_;
+    vertical->setRangeQuietly(0,
+                              static_cast<int>(std::clamp<long long>(lines - visible, 0, INT_MAX)));
     vertical->setPageStep(visible);
     vertical->setSingleStep(1);
 
@@ -418,8 +433,8 @@ void LogView::updateScrollBars() {
     const qreal textWidth =
         (static_cast<qreal>(buffer_.maxLineLength()) + 1) * charWidth_ + 2 * kLeftMargin;
     const qreal overhang = std::min<qreal>(textWidth - viewport()->width(), INT_MAX);
-    QScrollBar* horizontal = horizontalScrollBar();
-    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(overhang))));
+    QuietScrollBar* horizontal = horizontalBar_;
+    horizontal->setRangeQuietly(0, std::max(0, static_cast<int>(std::ceil(overhang))));
     horizontal->setPageStep(std::max(1, viewport()->width()));
     horizontal->setSingleStep(static_cast<int>(std::ceil(charWidth_)));
 }

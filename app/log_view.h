@@ -20,6 +20,7 @@ namespace skerrow {
 
 class FindBar;
 class LogSaver;
+class QuietScrollBar;
 class LogViewDialogs;
 
 // The log box: one growing text whose lines end with CR LF, shown in a
@@ -160,6 +161,8 @@ private:
     void onSaveFinished(const QString& error);
 
     LogBuffer buffer_;
+    QuietScrollBar* verticalBar_ = nullptr;
+    QuietScrollBar* horizontalBar_ = nullptr;
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
     std::uint64_t clearCount_ = 0;

@@ -252,6 +252,49 @@ TEST_F(LogViewTest, ScrolledBackViewIsNotRepaintedForTextOutOfView) {
     EXPECT_EQ(view.verticalScrollBar()->value(), 10);
 }
 
+TEST_F(LogViewTest, ScrollBarsRepaintOnlyWhenTheirPictureChanges) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    view.setText("top");
+    view.appendText(ManyLines(2000));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    testing::ProcessEventsFor(50);
+    PaintCounter vertical;
+    PaintCounter horizontal;
+    view.verticalScrollBar()->installEventFilter(&vertical);
+    view.horizontalScrollBar()->installEventFilter(&horizontal);
+    const auto linesArrive = [&](int syncs) {
+        for (int i = 0; i < syncs; ++i) {
+            view.appendText(ManyLines(3));
+            view.moveCaretToEnd();
+            view.syncNow();
+            QApplication::processEvents();
+        }
+        testing::ProcessEventsFor(30);
+    };
+    // Following the end of a long log: the thumb stays at the bottom.
+    linesArrive(50);
+    EXPECT_LE(vertical.paints, 2);
+    EXPECT_EQ(horizontal.paints, 0);
+    // Scrolled back: the thumb moves by less than a pixel most of the time.
+    view.verticalScrollBar()->setValue(10);
+    testing::ProcessEventsFor(30);
+    vertical.paints = 0;
+    linesArrive(50);
+    EXPECT_LE(vertical.paints, 5);
+    EXPECT_EQ(horizontal.paints, 0);
+    // A line wider than the view gives the horizontal bar a thumb to show.
+    view.appendText("\r\n" + std::string(500, 'x'));
+    view.syncNow();
+    testing::ProcessEventsFor(30);
+    EXPECT_GE(horizontal.paints, 1);
+}
+
 TEST_F(LogViewTest, ContextMenuOrderAndCopyOnlyWithASelection) {
     auto* overview = new QAction("Overview", &view);
     view.addContextAction(overview);
