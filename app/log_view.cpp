@@ -21,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "app/find_bar.h"
 #include "app/log_saver.h"
@@ -553,8 +554,6 @@ void LogView::paintEvent(QPaintEvent* event) {
     ++paintCount_;
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
-    const QRect dirty = event->rect() & area;
-    FillInBands(painter, dirty, palette().base());
     painter.setFont(font());
 
     const std::size_t top = static_cast<std::size_t>(verticalScrollBar()->value());
@@ -569,13 +568,24 @@ void LogView::paintEvent(QPaintEvent* event) {
 
     std::string bytes;
     const std::size_t rows = static_cast<std::size_t>(area.height() / lineHeight_) + 1;
-    // Only the rows in the area to paint.
-    const auto rowAt = [&](int y) {
-        return static_cast<std::size_t>(std::max(0, (y - kTopMargin) / lineHeight_));
-    };
-    const std::size_t lastRow = std::min(rows, rowAt(dirty.bottom()));
-    for (std::size_t row = rowAt(dirty.top()); row <= lastRow && top + row < buffer_.lineCount();
-         ++row) {
+    // Only the rows in the area to paint. The area is often two strips (the
+    // margin above the first line and the new lines at the bottom), so each
+    // of its rectangles counts, not the rectangle around them all.
+    std::vector<bool> rowDirty(rows + 1, false);
+    for (const QRect& rect : event->region()) {
+        const QRect dirty = rect & area;
+        FillInBands(painter, dirty, palette().base());
+        if (dirty.isEmpty() || dirty.bottom() < kTopMargin) continue;
+        const auto rowAt = [&](int y) {
+            return static_cast<std::size_t>(std::max(0, (y - kTopMargin) / lineHeight_));
+        };
+        for (std::size_t row = rowAt(dirty.top()); row <= std::min(rows, rowAt(dirty.bottom()));
+             ++row) {
+            rowDirty[row] = true;
+        }
+    }
+    for (std::size_t row = 0; row <= rows && top + row < buffer_.lineCount(); ++row) {
+        if (!rowDirty[row]) continue;
         const std::size_t line = top + row;
         const std::uint64_t start = buffer_.lineStart(line);
         const std::uint64_t end = buffer_.lineEnd(line);
