@@ -15,8 +15,8 @@
 // (DISPLAY), xdotool and unshare. The binaries are run alternately, round
 // after round, so that other load on the machine falls on each alike.
 //
-//   window_cpu_bench [--seconds N] [--warmup N] [--rounds N] [--scrolled-back]
-//                    LABEL=PATH [LABEL=PATH ...]
+//   window_cpu_bench [--seconds N] [--warmup N] [--rounds N]
+//                    [--view at-end|scrolled-back|minimized] LABEL=PATH [LABEL=PATH ...]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -51,7 +51,10 @@ struct Options {
     int seconds = 60;
     int warmup = 10;
     int rounds = 1;
-    bool scrolledBack = false;
+    // "at-end": the view follows the end; "scrolled-back": a reader went to
+    // the top of the log; "minimized": nothing is painted, which leaves the
+    // cost of receiving.
+    std::string view = "at-end";
     std::vector<std::pair<std::string, std::string>> binaries;  // label, path
 };
 
@@ -254,10 +257,14 @@ Result Measure(const std::string& binary, const Options& options) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) Fail("the window ended during the run");
             const auto now = Clock::now();
-            if (options.scrolledBack && !scrolled && now > start + 3s) {
-                // A reader scrolled back to the top of the log with the keyboard.
-                Run("xdotool mousemove --window " + window +
-                    " 500 400 click 1 key --clearmodifiers ctrl+Home");
+            if (options.view != "at-end" && !scrolled && now > start + 3s) {
+                if (options.view == "scrolled-back") {
+                    // A reader went back to the top of the log with the keyboard.
+                    Run("xdotool mousemove --window " + window +
+                        " 500 400 click 1 key --clearmodifiers ctrl+Home");
+                } else {
+                    Run("xdotool windowminimize --sync " + window);
+                }
                 scrolled = true;
             }
             if (!measuring && now >= measureFrom) {
@@ -299,8 +306,13 @@ Options Parse(int argc, char** argv) {
             options.warmup = value();
         } else if (arg == "--rounds") {
             options.rounds = value();
-        } else if (arg == "--scrolled-back") {
-            options.scrolledBack = true;
+        } else if (arg == "--view") {
+            if (i + 1 >= argc) Fail("--view needs a value");
+            options.view = argv[++i];
+            if (options.view != "at-end" && options.view != "scrolled-back" &&
+                options.view != "minimized") {
+                Fail("--view is at-end, scrolled-back or minimized");
+            }
         } else if (const auto eq = arg.find('='); eq != std::string::npos && arg[0] != '-') {
             options.binaries.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
         } else {
@@ -323,8 +335,8 @@ int main(int argc, char** argv) {
                 std::printf(
                     "round=%d window=%s view=%s seconds=%.1f chars_per_s=%.1f cpu_percent=%.2f "
                     "context_switches_per_s=%.0f rss_mb=%.0f\n",
-                    round, label.c_str(), options.scrolledBack ? "scrolled-back" : "at-end",
-                    r.wallSeconds, static_cast<double>(r.charactersSent) / r.wallSeconds,
+                    round, label.c_str(), options.view.c_str(), r.wallSeconds,
+                    static_cast<double>(r.charactersSent) / r.wallSeconds,
                     100 * r.cpuSeconds / r.wallSeconds,
                     static_cast<double>(r.contextSwitches) / r.wallSeconds,
                     static_cast<double>(r.rssKb) / 1024);
