@@ -10,6 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev valgrind
     xvfb xauth
+    xdotool openbox
 )
 
 install_missing() {

@@ -13,19 +13,19 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QStyleOptionSlider>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
 #include <vector>
 
+#include "app/banded_paint.h"
 #include "app/find_bar.h"
 #include "app/log_saver.h"
+#include "app/log_selection_mime_data.h"
 #include "app/log_view_dialogs.h"
+#include "app/quiet_scroll_bar.h"
 
 namespace skerrow {
 
@@ -74,63 +74,9 @@ QString FromUtf8(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-}  // namespace
-
-namespace {
-
 QtLogViewDialogs& DefaultDialogs() {
     static QtLogViewDialogs dialogs;
     return dialogs;
-}
-
-// The primary selection of an X11 session: a program pasting with the middle
-// button asks for the text, which is read from the log only then. A range that
-// a "Clear log" removed offers nothing.
-class LogSelectionMimeData : public QMimeData {
-public:
-    LogSelectionMimeData(const LogView* view, std::uint64_t begin, std::uint64_t end)
-        : view_(const_cast<LogView*>(view)),
-          begin_(begin),
-          end_(end),
-          clearCount_(view->clearCount()) {}
-
-    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-    bool hasFormat(const QString& mimeType) const override {
-        return mimeType == QLatin1String("text/plain");
-    }
-
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
-        if (mimeType != QLatin1String("text/plain")) return {};
-        std::string text;
-        if (view_ && view_->clearCount() == clearCount_) {
-            LfLineEnds lineEnds;
-            lineEnds.appendTo(view_->buffer().substr(begin_, end_), text);
-        }
-        if (type.id() == QMetaType::QByteArray) {
-            return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-        }
-        return FromUtf8(text);
-    }
-
-private:
-    QPointer<LogView> view_;
-    std::uint64_t begin_;
-    std::uint64_t end_;
-    std::uint64_t clearCount_;
-};
-
-// The raster paint engine hands a fill of more than about a hundred rows to
-// a thread pool and waits for it; at ten repaints a second the hand-over costs
-// far more than the fill. Painting in bands of fewer rows stays on this thread.
-constexpr int kPaintBandRows = 48;
-
-void FillInBands(QPainter& painter, const QRect& area, const QBrush& brush) {
-    for (int y = area.top(); y <= area.bottom(); y += kPaintBandRows) {
-        painter.fillRect(
-            QRect(area.left(), y, area.width(), std::min(kPaintBandRows, area.bottom() - y + 1)),
-            brush);
-    }
 }
 
 bool IsKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers) {
@@ -138,86 +84,6 @@ bool IsKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers) {
 }
 
 }  // namespace
-
-// A scroll bar that repaints only when its picture changes. The range of the
-// vertical bar grows with every line, but a few lines more of a long log move
-// the thumb by less than a pixel, and following the end keeps it at the
-// bottom; QAbstractSlider would repaint the bar each time all the same.
-class QuietScrollBar : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-    // Sets the range without the repaint of both bars that QAbstractScrollArea
-    // gives a range change (it lays out and raises them; with both bars
-    // always on there is nothing to lay out).
-    void setRangeQuietly(int minimum, int maximum) {
-        // A value outside the new range moves first, so the view follows it.
-        setValue(std::clamp(value(), minimum, std::max(minimum, maximum)));
-        const QSignalBlocker noRangeChanged(this);
-        setRange(minimum, maximum);
-    }
-    // Between these, changes of range and value repaint nothing; at the end
-    // the bar repaints if its picture differs from the one shown.
-    void holdRepaints() { setAttribute(Qt::WA_UpdatesDisabled, true); }
-    void releaseRepaints() {
-        setAttribute(Qt::WA_UpdatesDisabled, false);
-        if (look() != shown_) update();
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        const bool handled = QScrollBar::event(event);
-        // The style makes scroll bars see-through when it polishes them; this
-        // one paints its background itself, so nothing behind it is repainted.
-        if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent);
-        return handled;
-    }
-    void paintEvent(QPaintEvent* event) override {
-        shown_ = look();
-        // Hovered or pressed, the bar shows which part: the stock painting
-        // knows that.
-        if (underMouse() || mouseDown_) return QScrollBar::paintEvent(event);
-        QPainter painter(this);
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        option.subControls = QStyle::SC_All;
-        option.activeSubControls = QStyle::SC_None;
-        const QRect area = event->rect();
-        for (int y = area.top(); y <= area.bottom(); y += kPaintBandRows) {
-            painter.setClipRect(QRect(area.left(), y, area.width(),
-                                      std::min(kPaintBandRows, area.bottom() - y + 1)));
-            painter.fillRect(rect(), palette().window());
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-        }
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        mouseDown_ = true;
-        QScrollBar::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        mouseDown_ = false;
-        QScrollBar::mouseReleaseEvent(event);
-        update();
-    }
-
-private:
-    // What the picture depends on, apart from the state that repaints by itself.
-    struct Looks {
-        QRect thumb;
-        bool atMinimum = false;
-        bool atMaximum = false;
-        bool operator==(const Looks&) const = default;
-    };
-    Looks look() const {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
-                                        this),
-                value() == minimum(), value() == maximum()};
-    }
-    Looks shown_;
-    bool mouseDown_ = false;
-};
 
 LogView::LogView(QWidget* parent, std::size_t chunkSize)
     : QAbstractScrollArea(parent),

@@ -204,6 +204,7 @@ void MainWindow::FitFrameToPlacement() {
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FitFrameToPlacement();
+    if (!pendingOuter_) return;
     // A window manager frames a new window at once; after a while without a
     // frame there is none to wait for.
     QTimer::singleShot(2000, this, [this] {

@@ -44,7 +44,9 @@ public:
     // The same on the screen the window is on.
     void Load();
 
-    // Appends the prefix, then the text, and puts the caret at the end.
+    // Appends the prefix, then the text, and puts the caret at the end (a
+    // selection the user made stays; the view follows the end only while it
+    // is there, see LogView).
     void AddText(const std::string& text, const std::string& prefix);
 
     // Status lines take their date and time from here (the locale's short date
