@@ -83,7 +83,8 @@ public:
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(&log, &press);
     }
-    // Turns the mouse wheel over the log, away from the user: up `notches`.
+    // Turns the mouse wheel over the log, away from the user: up `notches`
+    // (down when negative).
     void WheelUp(int notches) {
         const QPoint at = log.viewport()->rect().center();
         QWheelEvent wheel(at, log.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
@@ -170,6 +171,38 @@ TEST(ReadingTheLog, ViewAndSelectionStayPutWhileLinesArriveAndCopyReturnsTheSele
     f.MoreTrafficAndRepaints();
     EXPECT_EQ(vertical->value(), vertical->maximum());
     EXPECT_EQ(horizontal->value(), left);
+}
+
+TEST(ReadingTheLog, BackAtTheEndTheViewFollowsAgain) {
+    struct Way {
+        const char* name;
+        std::function<void(ReadingFixture&)> back;
+    };
+    const Way ways[] = {
+        {"Ctrl+End", [](ReadingFixture& f) { f.Key(Qt::Key_End, Qt::ControlModifier); }},
+        {"End", [](ReadingFixture& f) { f.Key(Qt::Key_End); }},
+        {"wheel",
+         [](ReadingFixture& f) {
+             // A page at most per turn of the wheel.
+             for (int i = 0; i < 100; ++i) f.WheelUp(-3);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ReadingFixture f;
+        QScrollBar* vertical = f.log.verticalScrollBar();
+        f.WheelUp(10);
+        f.MoreTrafficAndRepaints();
+        ASSERT_LT(vertical->value(), vertical->maximum() - 10);
+        way.back(f);
+        f.MoreTrafficAndRepaints();
+        EXPECT_EQ(vertical->value(), vertical->maximum());
+        EXPECT_TRUE(f.log.followsEnd());
+        const int before = vertical->maximum();
+        f.MoreTrafficAndRepaints();
+        EXPECT_GT(vertical->maximum(), before);
+        EXPECT_EQ(vertical->value(), vertical->maximum());
+    }
 }
 
 TEST(ReadingTheLog, AThumbHeldAtTheEndStaysWhereTheMouseHoldsIt) {
