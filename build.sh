@@ -12,6 +12,7 @@ PACKAGES=(
     xvfb xauth
     nlohmann-json3-dev
     nodejs npm
+    xdotool openbox
 )
 
 install_missing() {

@@ -1,17 +1,31 @@
 #include "app/log_view.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <vector>
+
+#include "app/banded_paint.h"
+#include "app/find_bar.h"
+#include "app/log_saver.h"
+#include "app/log_selection_mime_data.h"
+#include "app/log_view_dialogs.h"
+#include "app/quiet_scroll_bar.h"
 
 namespace skerrow {
 
@@ -60,51 +74,142 @@ QString FromUtf8(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+QtLogViewDialogs& DefaultDialogs() {
+    static QtLogViewDialogs dialogs;
+    return dialogs;
+}
+
+bool IsKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers) {
+    return event->key() == key && (event->modifiers() & ~Qt::KeypadModifier) == modifiers;
+}
+
 }  // namespace
 
 LogView::LogView(QWidget* parent, std::size_t chunkSize)
-    : QAbstractScrollArea(parent), buffer_(chunkSize) {
+    : QAbstractScrollArea(parent),
+      buffer_(chunkSize),
+      sliceBytes_(LogSearch::kDefaultSliceBytes),
+      dialogs_(&DefaultDialogs()) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(false);
+    // Every paint covers its whole area, so scrolling can move what is shown
+    // and repaint only the lines that come into view.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    verticalBar_ = new QuietScrollBar(Qt::Vertical, this);
+    horizontalBar_ = new QuietScrollBar(Qt::Horizontal, this);
+    setVerticalScrollBar(verticalBar_);
+    setHorizontalScrollBar(horizontalBar_);
+
+    syncTimer_.setSingleShot(true);
+    connect(&syncTimer_, &QTimer::timeout, this, &LogView::syncNow);
+    searchTimer_.setInterval(0);
+    connect(&searchTimer_, &QTimer::timeout, this, &LogView::runSearch);
+
+    findBar_ = new FindBar(this);
+    findBar_->hide();
+    connect(findBar_, &FindBar::changed, this, [this] {
+        // Typing extends the current match, or finds from the top of the view.
+        const std::uint64_t from =
+            hasSelection()
+                ? selectionBegin()
+                : buffer_.lineStart(static_cast<std::size_t>(verticalScrollBar()->value()));
+        startSearch(LogSearch::Direction::kForward, from);
+    });
+    connect(findBar_, &FindBar::findNext, this, &LogView::findNext);
+    connect(findBar_, &FindBar::findPrevious, this, &LogView::findPrevious);
+    connect(findBar_, &FindBar::closed, this, &LogView::closeFindBar);
+
+    buildContextMenu();
     updateFontMetrics();
     updateScrollBars();
+    updateActions();
+}
+
+LogView::~LogView() {
+    // A save still running is abandoned before the text it reads goes away.
+    delete saver_;
+    saver_ = nullptr;
+}
+
+void LogView::buildContextMenu() {
+    menu_ = new QMenu(this);
+    copyAction_ = menu_->addAction(tr("&Copy"), this, &LogView::copy);
+    copyAction_->setShortcut(QKeySequence::Copy);
+    selectAllAction_ = menu_->addAction(tr("Select &All"), this, &LogView::selectAll);
+    selectAllAction_->setShortcut(QKeySequence::SelectAll);
+    menu_->addSeparator();
+    findAction_ = menu_->addAction(tr("&Find\u2026"), this, &LogView::openFindBar);
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    saveAction_ = menu_->addAction(tr("&Save log as\u2026"), this, &LogView::saveLog);
+    saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    clearAction_ = menu_->addAction(tr("C&lear log"), this, &LogView::clearLog);
+    // The keys are handled by the view itself, so that a key pressed in the
+    // find bar's text field edits that field instead.
+    for (QAction* action : menu_->actions()) action->setShortcutContext(Qt::WidgetShortcut);
+}
+
+void LogView::addContextAction(QAction* action) {
+    if (!hasAddedActions_) menu_->addSeparator();
+    hasAddedActions_ = true;
+    menu_->addAction(action);
+}
+
+void LogView::updateActions() {
+    copyAction_->setEnabled(hasSelection());
+    if (!saver_) {
+        saveAction_->setText(hasSelection() ? tr("&Save selection as\u2026")
+                                            : tr("&Save log as\u2026"));
+    }
+    saveAction_->setEnabled(!saver_);
+    // The range being saved must stay in the log until the save ends.
+    clearAction_->setEnabled(!saver_);
+}
+
+void LogView::setDialogs(LogViewDialogs* dialogs) {
+    dialogs_ = dialogs ? dialogs : &DefaultDialogs();
+}
+
+void LogView::setSliceBytes(std::size_t bytes) {
+    sliceBytes_ = std::max<std::size_t>(bytes, 1);
+    search_ = LogSearch(sliceBytes_);
 }
 
 void LogView::appendText(std::string_view utf8) {
     buffer_.append(utf8);
     scheduleSync();
+    // A search that found nothing watches the new text.
+    if (search_.hasNewText(buffer_) && !searchTimer_.isActive()) searchTimer_.start();
 }
 
 void LogView::setText(std::string_view utf8) {
     buffer_.assign(utf8);
     anchor_ = caret_ = 0;
+    ++clearCount_;
+    search_.reset();
     revealCaretPending_ = true;
+    repaintPending_ = true;
+    updateActions();
     scheduleSync();
 }
 
 void LogView::moveCaretToEnd() {
+    if (hasSelection()) return;
     anchor_ = caret_ = buffer_.size();
-    revealCaretPending_ = true;
-    scheduleSync();
+}
+
+bool LogView::followsEnd() const {
+    const QScrollBar* vertical = verticalScrollBar();
+    return !hasSelection() && !vertical->isSliderDown() && vertical->value() >= vertical->maximum();
 }
 
 std::string LogView::selectedText() const {
-    std::string text = buffer_.substr(std::min(anchor_, caret_), std::max(anchor_, caret_));
-    // Line ends as the platform writes them: CR LF and a lone CR become '\n'.
-    std::size_t out = 0;
-    for (std::size_t in = 0; in < text.size(); ++in) {
-        if (text[in] == '\r') {
-            if (in + 1 < text.size() && text[in + 1] == '\n') continue;
-            text[out++] = '\n';
-        } else {
-            text[out++] = text[in];
-        }
-    }
-    text.resize(out);
+    std::string text;
+    LfLineEnds lineEnds;
+    lineEnds.appendTo(buffer_.substr(selectionBegin(), selectionEnd()), text);
     return text;
 }
 
@@ -113,31 +218,62 @@ void LogView::copy() const {
     QGuiApplication::clipboard()->setText(FromUtf8(selectedText()));
 }
 
+std::unique_ptr<QMimeData> LogView::selectionMimeData() const {
+    return std::make_unique<LogSelectionMimeData>(this, selectionBegin(), selectionEnd());
+}
+
+void LogView::publishSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!hasSelection() || !clipboard->supportsSelection()) return;
+    clipboard->setMimeData(selectionMimeData().release(), QClipboard::Selection);
+}
+
 void LogView::selectAll() {
     anchor_ = 0;
     caret_ = buffer_.size();
     viewport()->update();
+    updateActions();
+    publishSelection();
 }
 
 void LogView::scheduleSync() {
-    if (syncPending_) return;
-    syncPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (syncPending_) syncNow();
-        },
-        Qt::QueuedConnection);
+    if (syncTimer_.isActive()) return;
+    const qint64 since = sinceSync_.isValid() ? sinceSync_.elapsed() : kSyncIntervalMs;
+    syncTimer_.start(
+        static_cast<int>(std::clamp<qint64>(kSyncIntervalMs - since, 0, kSyncIntervalMs)));
 }
 
 void LogView::syncNow() {
-    syncPending_ = false;
+    syncTimer_.stop();
+    sinceSync_.start();
+    QScrollBar* vertical = verticalScrollBar();
+    const bool follow = followsEnd();
+    // The bars repaint once at the end, and only if they look different.
+    verticalBar_->holdRepaints();
+    horizontalBar_->holdRepaints();
     updateScrollBars();
     if (revealCaretPending_) {
         revealCaretPending_ = false;
         ensureCaretVisible();
+    } else if (follow) {
+        // Moves what is shown up; only the lines that come in are painted.
+        vertical->setValue(vertical->maximum());
     }
-    viewport()->update();
+    verticalBar_->releaseRepaints();
+    horizontalBar_->releaseRepaints();
+    // New text needs painting only where it shows: from the line that held
+    // the old end (the caret was there too) down.
+    const std::uint64_t size = buffer_.size();
+    if (size < syncedSize_) {
+        repaintPending_ = true;
+    } else if (size != syncedSize_) {
+        updateLinesFrom(buffer_.lineOf(syncedSize_));
+    }
+    syncedSize_ = size;
+    if (repaintPending_) {
+        repaintPending_ = false;
+        viewport()->update();
+    }
 }
 
 void LogView::updateFontMetrics() {
@@ -154,8 +290,9 @@ int LogView::visibleLines() const {
 void LogView::updateScrollBars() {
     const int visible = visibleLines();
     const auto lines = static_cast<long long>(buffer_.lineCount());
-    QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, static_cast<int>(std::clamp<long long>(lines - visible, 0, INT_MAX)));
+    QuietScrollBar* vertical = verticalBar_;
+    vertical->setRangeQuietly(0,
+                              static_cast<int>(std::clamp<long long>(lines - visible, 0, INT_MAX)));
     vertical->setPageStep(visible);
     vertical->setSingleStep(1);
 
@@ -163,8 +300,8 @@ void LogView::updateScrollBars() {
     const qreal textWidth =
         (static_cast<qreal>(buffer_.maxLineLength()) + 1) * charWidth_ + 2 * kLeftMargin;
     const qreal overhang = std::min<qreal>(textWidth - viewport()->width(), INT_MAX);
-    QScrollBar* horizontal = horizontalScrollBar();
-    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(overhang))));
+    QuietScrollBar* horizontal = horizontalBar_;
+    horizontal->setRangeQuietly(0, std::max(0, static_cast<int>(std::ceil(overhang))));
     horizontal->setPageStep(std::max(1, viewport()->width()));
     horizontal->setSingleStep(static_cast<int>(std::ceil(charWidth_)));
 }
@@ -236,6 +373,36 @@ void LogView::moveCaret(std::uint64_t position, bool keepAnchor) {
     if (!keepAnchor) anchor_ = position;
     ensureCaretVisible();
     viewport()->update();
+    updateActions();
+}
+
+bool LogView::caretInView() const {
+    const std::size_t line = buffer_.lineOf(caret_);
+    const auto top = static_cast<std::size_t>(verticalScrollBar()->value());
+    return line >= top && line < top + static_cast<std::size_t>(visibleLines());
+}
+
+void LogView::revealRange(std::uint64_t begin, std::uint64_t end) {
+    syncNow();
+    QScrollBar* vertical = verticalScrollBar();
+    const std::size_t line = buffer_.lineOf(begin);
+    const auto top = static_cast<std::size_t>(vertical->value());
+    const auto visible = static_cast<std::size_t>(visibleLines());
+    if (line < top || line >= top + visible) {
+        // A match far away is shown a third of the way down.
+        const std::size_t above = visible / 3;
+        vertical->setValue(
+            static_cast<int>(std::min<std::size_t>(line > above ? line - above : 0, INT_MAX)));
+    }
+    QScrollBar* horizontal = horizontalScrollBar();
+    const qreal left = static_cast<qreal>(columnOf(begin, line)) * charWidth_;
+    const qreal right =
+        static_cast<qreal>(columnOf(std::min(end, buffer_.lineEnd(line)), line)) * charWidth_;
+    const int width = viewport()->width() - 2 * kLeftMargin;
+    if (left < horizontal->value() || right > horizontal->value() + width) {
+        horizontal->setValue(std::max(0, static_cast<int>(left) - width / 4));
+    }
+    viewport()->update();
 }
 
 std::uint64_t LogView::positionAt(QPoint point) const {
@@ -249,10 +416,10 @@ std::uint64_t LogView::positionAt(QPoint point) const {
     return positionOfColumn(line, column);
 }
 
-void LogView::paintEvent(QPaintEvent* /*event*/) {
+void LogView::paintEvent(QPaintEvent* event) {
+    ++paintCount_;
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
-    painter.fillRect(area, palette().base());
     painter.setFont(font());
 
     const std::size_t top = static_cast<std::size_t>(verticalScrollBar()->value());
@@ -267,7 +434,24 @@ void LogView::paintEvent(QPaintEvent* /*event*/) {
 
     std::string bytes;
     const std::size_t rows = static_cast<std::size_t>(area.height() / lineHeight_) + 1;
+    // Only the rows in the area to paint. The area is often two strips (the
+    // margin above the first line and the new lines at the bottom), so each
+    // of its rectangles counts, not the rectangle around them all.
+    std::vector<bool> rowDirty(rows + 1, false);
+    for (const QRect& rect : event->region()) {
+        const QRect dirty = rect & area;
+        FillInBands(painter, dirty, palette().base());
+        if (dirty.isEmpty() || dirty.bottom() < kTopMargin) continue;
+        const auto rowAt = [&](int y) {
+            return static_cast<std::size_t>(std::max(0, (y - kTopMargin) / lineHeight_));
+        };
+        for (std::size_t row = rowAt(dirty.top()); row <= std::min(rows, rowAt(dirty.bottom()));
+             ++row) {
+            rowDirty[row] = true;
+        }
+    }
     for (std::size_t row = 0; row <= rows && top + row < buffer_.lineCount(); ++row) {
+        if (!rowDirty[row]) continue;
         const std::size_t line = top + row;
         const std::uint64_t start = buffer_.lineStart(line);
         const std::uint64_t end = buffer_.lineEnd(line);
@@ -323,7 +507,20 @@ void LogView::paintEvent(QPaintEvent* /*event*/) {
 
 void LogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    placeFindBar();
+    repaintPending_ = true;
     syncNow();
+}
+
+void LogView::placeFindBar() {
+    if (!findBar_->isVisible()) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    const int height = findBar_->sizeHint().height();
+    setViewportMargins(0, 0, 0, height);
+    const QRect shown = viewport()->geometry();
+    findBar_->setGeometry(shown.left(), shown.bottom() + 1, shown.width(), height);
 }
 
 void LogView::changeEvent(QEvent* event) {
@@ -334,19 +531,50 @@ void LogView::changeEvent(QEvent* event) {
     }
 }
 
-void LogView::scrollContentsBy(int /*dx*/, int /*dy*/) {
-    viewport()->update();
+void LogView::scrollContentsBy(int dx, int dy) {
+    // The vertical bar counts lines, the horizontal one pixels.
+    viewport()->scroll(dx, dy * lineHeight_);
+    // The blank margin above the first line stays where it is.
+    if (dy != 0) viewport()->update(QRect(0, 0, viewport()->width(), kTopMargin));
+}
+
+void LogView::updateLinesFrom(std::size_t line) {
+    const auto top = static_cast<std::size_t>(verticalScrollBar()->value());
+    if (line <= top) {
+        viewport()->update();
+        return;
+    }
+    const std::size_t row = line - top;
+    if (row > static_cast<std::size_t>(visibleLines())) return;
+    const int y = kTopMargin + static_cast<int>(row) * lineHeight_;
+    viewport()->update(QRect(0, y, viewport()->width(), viewport()->height() - y));
+}
+
+bool LogView::handleCommandKey(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) || IsKey(event, Qt::Key_C, Qt::ControlModifier) ||
+        IsKey(event, Qt::Key_Insert, Qt::ControlModifier)) {
+        copy();
+    } else if (event->matches(QKeySequence::SelectAll) ||
+               IsKey(event, Qt::Key_A, Qt::ControlModifier)) {
+        selectAll();
+    } else if (IsKey(event, Qt::Key_F, Qt::ControlModifier)) {
+        openFindBar();
+    } else if (IsKey(event, Qt::Key_F3, Qt::NoModifier)) {
+        findNext();
+    } else if (IsKey(event, Qt::Key_F3, Qt::ShiftModifier)) {
+        findPrevious();
+    } else if (IsKey(event, Qt::Key_Escape, Qt::NoModifier) && findBar_->isVisible()) {
+        closeFindBar();
+    } else if (IsKey(event, Qt::Key_S, Qt::ControlModifier)) {
+        if (saveAction_->isEnabled()) saveLog();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
+    if (handleCommandKey(event)) return;
     syncNow();
     const auto page = static_cast<long long>(visibleLines());
     struct Motion {
@@ -370,6 +598,16 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     for (const Motion& motion : motions) {
         const bool select = event->matches(motion.select);
         if (!select && !event->matches(motion.move)) continue;
+        const bool vertical = motion.move == QKeySequence::MoveToNextLine ||
+                              motion.move == QKeySequence::MoveToPreviousLine ||
+                              motion.move == QKeySequence::MoveToNextPage ||
+                              motion.move == QKeySequence::MoveToPreviousPage;
+        if (vertical && !hasSelection() && !caretInView()) {
+            // The caret went to the end with the text that arrived; a reader
+            // scrolled back moves on from what is in view.
+            anchor_ = caret_ =
+                buffer_.lineStart(static_cast<std::size_t>(verticalScrollBar()->value()));
+        }
         const std::size_t line = buffer_.lineOf(caret_);
         std::uint64_t to = caret_;
         switch (motion.move) {
@@ -413,6 +651,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
                 break;
         }
         moveCaret(to, select);
+        if (select) publishSelection();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -423,7 +662,7 @@ void LogView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    syncNow();
+    // The click lands on the text as painted: no catching up with new text first.
     moveCaret(positionAt(event->position().toPoint()),
               event->modifiers().testFlag(Qt::ShiftModifier));
     dragging_ = true;
@@ -438,7 +677,10 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragging_ = false;
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        publishSelection();
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
@@ -447,7 +689,6 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
         QAbstractScrollArea::mouseDoubleClickEvent(event);
         return;
     }
-    syncNow();
     // Select the word (a run of characters between blanks) under the pointer.
     const std::uint64_t at = positionAt(event->position().toPoint());
     const std::size_t line = buffer_.lineOf(at);
@@ -461,25 +702,148 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     caret_ = to;
     ensureCaretVisible();
     viewport()->update();
+    updateActions();
+    publishSelection();
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!menu_) {
-        menu_ = new QMenu(this);
-        copyAction_ = menu_->addAction(tr("&Copy"), this, &LogView::copy);
-        copyAction_->setShortcut(QKeySequence::Copy);
-        QAction* selectAllAction = menu_->addAction(tr("Select &All"), this, &LogView::selectAll);
-        selectAllAction->setShortcut(QKeySequence::SelectAll);
-        if (!contextActions_.isEmpty()) menu_->addSeparator();
-        menu_->addActions(contextActions_);
-    }
-    copyAction_->setEnabled(hasSelection());
+    updateActions();
     menu_->popup(event->globalPos());
 }
 
-void LogView::addContextAction(QAction* action) {
-    contextActions_.append(action);
-    if (menu_) menu_->addAction(action);
+void LogView::openFindBar() {
+    const bool wasVisible = findBar_->isVisible();
+    findBar_->open();
+    if (!wasVisible) {
+        placeFindBar();
+        syncNow();
+    }
+}
+
+void LogView::closeFindBar() {
+    search_.reset();
+    searchTimer_.stop();
+    findBar_->setStatus({});
+    const bool hadFocus = findBar_->isAncestorOf(QApplication::focusWidget());
+    findBar_->hide();
+    placeFindBar();
+    syncNow();
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
+}
+
+void LogView::findNext() {
+    if (!findBar_->isVisible()) return openFindBar();
+    const std::uint64_t from =
+        hasSelection() ? selectionEnd()
+                       : buffer_.lineStart(static_cast<std::size_t>(verticalScrollBar()->value()));
+    startSearch(LogSearch::Direction::kForward, from);
+}
+
+void LogView::findPrevious() {
+    if (!findBar_->isVisible()) return openFindBar();
+    const std::uint64_t from =
+        hasSelection() ? selectionBegin()
+                       : buffer_.lineStart(static_cast<std::size_t>(verticalScrollBar()->value()));
+    startSearch(LogSearch::Direction::kBackward, from);
+}
+
+void LogView::startSearch(LogSearch::Direction direction, std::uint64_t from) {
+    search_.start(buffer_, findBar_->text().toStdString(), findBar_->matchCase(), direction, from);
+    findBar_->setStatus({});
+    searchClock_.start();
+    if (search_.state() == LogSearch::State::kRunning) {
+        searchTimer_.start();
+        runSearch();
+    } else {
+        searchTimer_.stop();
+    }
+}
+
+void LogView::runSearch() {
+    // A few slices per turn of the event loop, for a few milliseconds at most.
+    constexpr qint64 kBudgetNs = 8'000'000;
+    constexpr int kSlicesPerTurn = 8;
+    constexpr qint64 kSearchingShownAfterMs = 300;
+    QElapsedTimer turn;
+    turn.start();
+    LogSearch::State state = search_.step(buffer_);
+    for (int slices = 1; state == LogSearch::State::kRunning && slices < kSlicesPerTurn &&
+                         turn.nsecsElapsed() < kBudgetNs;
+         ++slices) {
+        state = search_.step(buffer_);
+    }
+    switch (state) {
+        case LogSearch::State::kRunning:
+            if (searchClock_.elapsed() >= kSearchingShownAfterMs) {
+                findBar_->setStatus(tr("searching\u2026"));
+            }
+            return;
+        case LogSearch::State::kFound: {
+            searchTimer_.stop();
+            const LogMatch match = *search_.match();
+            findBar_->setStatus({});
+            anchor_ = match.begin;
+            caret_ = match.end;
+            updateActions();
+            revealRange(match.begin, match.end);
+            publishSelection();
+            return;
+        }
+        case LogSearch::State::kNotFound:
+            searchTimer_.stop();
+            findBar_->setStatus(tr("Not found (new text is searched as it arrives)"));
+            return;
+        case LogSearch::State::kIdle:
+            searchTimer_.stop();
+            return;
+    }
+}
+
+void LogView::saveLog() {
+    if (saver_) return;
+    const bool selection = hasSelection();
+    const QString name = QStringLiteral("skerrow-%1.txt")
+                             .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
+    const QString path = dialogs_->saveFileName(
+        this, selection ? tr("Save selection as") : tr("Save log as"), QDir::home().filePath(name));
+    if (path.isEmpty()) return;
+    // Everything appended up to now; what arrives meanwhile stays in the log.
+    const std::uint64_t begin = selection ? selectionBegin() : 0;
+    const std::uint64_t end = selection ? selectionEnd() : buffer_.size();
+    saver_ = new LogSaver(buffer_, begin, end, path, this, sliceBytes_);
+    connect(saver_, &LogSaver::progressed, this,
+            [this](int percent) { saveAction_->setText(tr("Saving\u2026 %1 %").arg(percent)); });
+    connect(saver_, &LogSaver::finished, this, &LogView::onSaveFinished);
+    updateActions();
+    saveAction_->setText(tr("Saving\u2026 0 %"));
+    saver_->start();
+}
+
+void LogView::onSaveFinished(const QString& error) {
+    const QString path = saver_->path();
+    saver_->deleteLater();
+    saver_ = nullptr;
+    updateActions();
+    if (!error.isEmpty()) {
+        dialogs_->showError(
+            this,
+            tr("The log could not be saved to %1:\n%2").arg(QDir::toNativeSeparators(path), error));
+    }
+    emit saveFinished(error);
+}
+
+void LogView::clearLog() {
+    if (saver_ || !dialogs_->confirmClear(this)) return;
+    buffer_.clear();
+    anchor_ = caret_ = 0;
+    ++clearCount_;
+    repaintPending_ = true;
+    updateActions();
+    syncNow();
+    // A search goes on in the text that comes.
+    if (search_.state() != LogSearch::State::kIdle && findBar_->isVisible()) {
+        startSearch(LogSearch::Direction::kForward, 0);
+    }
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {

@@ -1,28 +1,43 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
-#include <QList>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/log_buffer.h"
+#include "app/log_search.h"
 
 class QAction;
 class QMenu;
+class QMimeData;
 
 namespace skerrow {
 
+class FindBar;
+class LogSaver;
+class QuietScrollBar;
+class LogViewDialogs;
+
 // The log box: one growing text whose lines end with CR LF, shown in a
 // fixed-pitch font without wrapping. Read-only for the user, who can scroll,
-// select and copy; the window appends to it.
+// select, copy, find and save while the window appends to it.
+//
+// Text is only ever appended at the end. The view follows the end only while
+// it is scrolled to the end and nothing is selected: a reader who scrolled
+// back, or selected, keeps the view and the selection while text arrives;
+// scrolling back to the end (or Ctrl+End) follows again.
 //
 // Only the visible lines are ever laid out and painted, so the cost of an
-// append or a repaint does not grow with the log. Appends only store the text
-// and mark the view stale; the scroll bars and the picture catch up once per
-// turn of the event loop, however many appends came in between.
+// append or a repaint does not grow with the log. Appends only store the text;
+// the scroll bars and the picture catch up at most ten times a second, however
+// many appends came in between, and the picture only when the new text is in
+// view.
+//
 // The log's font: Courier, 9.75 points, bold (a fixed-pitch substitute where
 // the system has no Courier).
 QFont LogFont();
@@ -30,8 +45,12 @@ QFont LogFont();
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    // Repaints while text flows are at least this far apart.
+    static constexpr int kSyncIntervalMs = 100;
+
     explicit LogView(QWidget* parent = nullptr,
                      std::size_t chunkSize = LogBuffer::kDefaultChunkSize);
+    ~LogView() override;
 
     // Text beyond the log's memory budget goes to store from now on.
     void setSpillStore(std::unique_ptr<SpillStore> store) {
@@ -42,23 +61,67 @@ public:
     void setText(std::string_view utf8);
     std::string text() const { return buffer_.text(); }
     std::size_t textSize() const { return static_cast<std::size_t>(buffer_.size()); }
-    // Caret to the end of the log: drops the selection and shows the last line.
+    // The caret goes to the end of the log, unless the user has a selection,
+    // which stays. The view is left to the follow rule above.
     void moveCaretToEnd();
 
     const LogBuffer& buffer() const { return buffer_; }
     bool hasSelection() const { return anchor_ != caret_; }
+    std::uint64_t selectionBegin() const { return std::min(anchor_, caret_); }
+    std::uint64_t selectionEnd() const { return std::max(anchor_, caret_); }
     // The selected text with '\n' line ends, as Copy puts it on the clipboard.
     std::string selectedText() const;
     std::uint64_t caretPosition() const { return caret_; }
+    // Counts "Clear log"s: positions taken before a clear mean nothing after it.
+    std::uint64_t clearCount() const { return clearCount_; }
+    // True while the view keeps the end of the log in view as text arrives.
+    bool followsEnd() const;
 
-    // An action for the context menu, below the log's own ones.
-    void addContextAction(QAction* action);
-
+    // Copies the selection to the clipboard; nothing without a selection.
     void copy() const;
     void selectAll();
-    // Brings the scroll bars up to date with the text now, instead of on the
-    // next turn of the event loop.
+    // The selection as the X11 primary selection offers it: the text is read
+    // from the log only when a program asks for it.
+    std::unique_ptr<QMimeData> selectionMimeData() const;
+
+    // Find: the bar under the log, and the search it runs in slices.
+    void openFindBar();
+    void closeFindBar();
+    void findNext();
+    void findPrevious();
+    FindBar* findBar() const { return findBar_; }
+    const LogSearch& search() const { return search_; }
+    // Bytes read per slice of a search or a save (tests use small ones).
+    void setSliceBytes(std::size_t bytes);
+
+    // Save log as…: the selection, or the whole log, with LF line ends.
+    void saveLog();
+    bool saving() const { return saver_ != nullptr; }
+    // Clear log, after the user confirms.
+    void clearLog();
+
+    // The file dialog and message boxes; the view does not own them.
+    void setDialogs(LogViewDialogs* dialogs);
+
+    // The context menu: Copy, Select All, Find…, Save log as…, Clear log,
+    // then what the window adds here.
+    void addContextAction(QAction* action);
+    QMenu* contextMenu() const { return menu_; }
+    QAction* copyAction() const { return copyAction_; }
+    QAction* selectAllAction() const { return selectAllAction_; }
+    QAction* findAction() const { return findAction_; }
+    QAction* saveAction() const { return saveAction_; }
+    QAction* clearAction() const { return clearAction_; }
+
+    // Brings the scroll bars and the view up to date with the text now,
+    // instead of at the next repaint.
     void syncNow();
+    // Repaints of the text so far (to measure that they stay few).
+    int paintCount() const { return paintCount_; }
+
+signals:
+    // A save ended; `error` is empty when the file holds the whole range.
+    void saveFinished(const QString& error);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,11 +138,20 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void buildContextMenu();
+    void updateActions();
+    void publishSelection() const;
     void scheduleSync();
     void updateFontMetrics();
     void updateScrollBars();
+    void placeFindBar();
+    // Repaints the part of the view from this line down.
+    void updateLinesFrom(std::size_t line);
     void ensureCaretVisible();
+    void revealRange(std::uint64_t begin, std::uint64_t end);
     void moveCaret(std::uint64_t position, bool keepAnchor);
+    bool handleCommandKey(QKeyEvent* event);
+    bool caretInView() const;
     int visibleLines() const;
     std::uint64_t positionAt(QPoint viewportPoint) const;
     // Column (in characters) of a position within its line, and back.
@@ -89,18 +161,45 @@ private:
     std::uint64_t nextPosition(std::uint64_t position) const;
     std::uint64_t lineMoved(std::uint64_t position, long long lines) const;
 
+    void startSearch(LogSearch::Direction direction, std::uint64_t from);
+    void runSearch();
+    void onSaveFinished(const QString& error);
+
     LogBuffer buffer_;
+    QuietScrollBar* verticalBar_ = nullptr;
+    QuietScrollBar* horizontalBar_ = nullptr;
     std::uint64_t anchor_ = 0;
     std::uint64_t caret_ = 0;
-    bool syncPending_ = false;
+    std::uint64_t clearCount_ = 0;
     bool revealCaretPending_ = false;
     bool dragging_ = false;
     qreal charWidth_ = 1;
     int lineHeight_ = 1;
     int ascent_ = 0;
+
+    // Catching up with appended text.
+    QTimer syncTimer_;
+    QElapsedTimer sinceSync_;
+    std::uint64_t syncedSize_ = 0;
+    bool repaintPending_ = false;
+    int paintCount_ = 0;
+
     QMenu* menu_ = nullptr;
-    QList<QAction*> contextActions_;
     QAction* copyAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* clearAction_ = nullptr;
+    bool hasAddedActions_ = false;
+
+    FindBar* findBar_ = nullptr;
+    LogSearch search_;
+    QTimer searchTimer_;
+    QElapsedTimer searchClock_;
+
+    std::size_t sliceBytes_;
+    LogSaver* saver_ = nullptr;
+    LogViewDialogs* dialogs_ = nullptr;
 };
 
 }  // namespace skerrow

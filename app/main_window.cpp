@@ -8,9 +8,13 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +28,21 @@ namespace skerrow {
 namespace {
 
 const std::string kCrLf = "\r\n";
+// Space a list row keeps on each side of its text, and the width of the
+// port list's vertical scroll bar, in pixels.
+constexpr int kItemTextMargin = 1;
+constexpr int kSlimScrollBarWidth = 9;
+
+class SlimListStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_ScrollBarExtent) return kSlimScrollBarWidth;
+        // The style puts this plus one pixel beside an item's text.
+        if (metric == PM_FocusFrameHMargin) return kItemTextMargin - 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 QFont ControlFont() {
     QFont font;
@@ -100,8 +119,18 @@ void MainWindow::BuildControls() {
         "The mode for a real bus through a serial adapter.");
 
     lstCOM = new QListWidget(this);
-    ShowPortEntries();
     lstCOM->setGeometry(scale.ToPixels(4800, 120, 855, 780));
+    // Three rows fit without a horizontal bar; a longer name is elided and
+    // its tooltip shows it whole.
+    lstCOM->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstCOM->setTextElideMode(Qt::ElideRight);
+    // A slimmer vertical bar and row margins leave the designed width to the
+    // names ("COM1", "SIM").
+    auto* slim = new SlimListStyle;
+    slim->setParent(lstCOM);
+    lstCOM->setStyle(slim);
+    lstCOM->verticalScrollBar()->setStyle(slim);
+    ShowPortEntries();
 
     Command1 = new QPushButton("Open", this);
     Command1->setGeometry(scale.ToPixels(4800, 960, 855, 375));
@@ -127,6 +156,7 @@ void MainWindow::BuildControls() {
     setTabOrder(Command1, chkInp);
     setTabOrder(chkInp, chkData);
     setTabOrder(chkData, chkMsg);
+    SetMinimumClientSize();
 
     connect(Option1, &QRadioButton::clicked, this, [this] { Option1_Click(); });
     connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });
@@ -152,15 +182,69 @@ void MainWindow::Load(int screenWidthTwips, int screenHeightTwips) {
     resize(width(), scale.ToPixelsY(placement.height) - frameExtra.height());
     move(x(), scale.ToPixelsY(placement.top));
     move(scale.ToPixelsX(placement.left), y());
+    KeepPlacementUntilFrameKnown(
+        QRect(scale.ToPixelsX(placement.left), scale.ToPixelsY(placement.top),
+              scale.ToPixelsX(placement.width), scale.ToPixelsY(placement.height)));
     // A hidden window gets its resize event only when shown; the log box
     // follows the new size now.
     PlaceLogBox();
 
     txtSeaTalk->setText("Select SeaTalk Mode and Com Port, then click Open button");
+    // The log comes first in the tab order and has the focus once shown.
+    txtSeaTalk->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::SetMinimumClientSize() {
+    // The controls reach 10335 twips to the right (chkInp) and the log box
+    // starts at 1440; below this every control stays whole and the log box
+    // keeps a few lines.
+    const TwipsScale scale = TwipsScale::Of(*this);
+    setMinimumSize(scale.ToPixelsX(10455), scale.ToPixelsY(3600));
+}
+
+void MainWindow::KeepPlacementUntilFrameKnown(const QRect& outer) {
+    // Before the window manager has framed the window its frame is unknown,
+    // so the size set above is the client's. Once the frame is known the
+    // client shrinks by it, so that the outer size is the placement's; the
+    // log box follows the placement's outer size meanwhile, so it has its
+    // final size from the first show. A window never framed (no window
+    // manager) keeps the placement as its client size.
+    pendingOuter_ = outer;
+    placedClient_ = size();
+}
+
+void MainWindow::FitFrameToPlacement() {
+    if (!pendingOuter_ || !isVisible()) return;
+    const QSize frameExtra = frameGeometry().size() - size();
+    if (frameExtra == QSize(0, 0)) return;
+    const QRect outer = *pendingOuter_;
+    pendingOuter_.reset();
+    resize(outer.width() - frameExtra.width(), outer.height() - frameExtra.height());
+    move(outer.topLeft());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FitFrameToPlacement();
+    if (!pendingOuter_) return;
+    // A window manager frames a new window at once; after a while without a
+    // frame there is none to wait for.
+    QTimer::singleShot(2000, this, [this] {
+        pendingOuter_.reset();
+        PlaceLogBox();
+    });
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FitFrameToPlacement();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Resized by someone else (the user) before a frame came: that size holds.
+    if (pendingOuter_ && size() != placedClient_) pendingOuter_.reset();
+    FitFrameToPlacement();
     PlaceLogBox();
     PlaceBusOverviewButton();
 }
@@ -168,7 +252,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::PlaceLogBox() {
     if (!txtSeaTalk) return;
     const TwipsScale scale = TwipsScale::Of(*this);
-    const QSize outer = frameGeometry().size();
+    const QSize outer = pendingOuter_ ? pendingOuter_->size() : frameGeometry().size();
     const QSize logTwips =
         LogBoxSizeTwips(scale.ToTwipsX(outer.width()), scale.ToTwipsY(outer.height()));
     txtSeaTalk->setGeometry(scale.ToPixelsX(120), scale.ToPixelsY(1440),
@@ -272,12 +356,27 @@ void MainWindow::ShowPortEntries() {
         if (row >= lstCOM->count()) lstCOM->addItem(QString());
         QListWidgetItem* item = lstCOM->item(row);
         item->setText(QString::fromStdString(entries[i].name));
-        item->setToolTip(QString::fromStdString(entries[i].description));
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        lstCOM->item(static_cast<int>(i))->setToolTip(PortToolTip(entries[i]));
     }
     if (selected.empty()) return;
     // Keep the chosen entry; when its device went away, fall back to COM1.
     const auto number = ports_->NumberOf(selected);
     lstCOM->setCurrentRow(number ? *number - 1 : 0);
+}
+
+QString MainWindow::PortToolTip(const PortEntry& entry) const {
+    const QString name = QString::fromStdString(entry.name);
+    const QString description = QString::fromStdString(entry.description);
+    // Room for the name, beside the vertical scroll bar when the rows need one.
+    const int inner = lstCOM->height() - 2 * lstCOM->frameWidth();
+    const int rowHeight = std::max(1, lstCOM->sizeHintForRow(0));
+    const bool scrollBar = lstCOM->count() * rowHeight > inner;
+    const int room = lstCOM->width() - 2 * lstCOM->frameWidth() - 2 * kItemTextMargin -
+                     (scrollBar ? lstCOM->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    if (QFontMetrics(lstCOM->font()).horizontalAdvance(name) <= room) return description;
+    return description.isEmpty() ? name : name + "\n" + description;
 }
 
 void MainWindow::Command1_Click() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ public:
     // The same on the screen the window is on.
     void Load();
 
-    // Appends the prefix, then the text, and puts the caret at the end.
+    // Appends the prefix, then the text, and puts the caret at the end (a
+    // selection the user made stays; the view follows the end only while it
+    // is there, see LogView).
     void AddText(const std::string& text, const std::string& prefix);
 
     // The log keeps its older text in the opened file from now on; when there
@@ -102,6 +105,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void MSComm1_OnComm(std::span<const std::uint8_t> chunk);
@@ -115,6 +120,10 @@ private:
     void WatchDeviceDirectories();
     // Says once in the log when its file failed.
     void ReportLogFileFailures();
+    QString PortToolTip(const PortEntry& entry) const;
+    void SetMinimumClientSize();
+    void KeepPlacementUntilFrameKnown(const QRect& outer);
+    void FitFrameToPlacement();
 
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
@@ -132,6 +141,10 @@ private:
     QFileSystemWatcher* deviceWatcher_ = nullptr;
     bool logWriteFailureShown_ = false;
     bool logReadFailureShown_ = false;
+    // The start-up placement (outer, in pixels) until the frame is known, and
+    // the client size set for it.
+    std::optional<QRect> pendingOuter_;
+    QSize placedClient_;
 };
 
 // The locale's short date and long time, separated by a blank.

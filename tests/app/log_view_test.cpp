@@ -2,21 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <string>
+
+#include "app/find_bar.h"
+#include "tests/app/recording_log_dialogs.h"
+#include "tests/support/event_loop.h"
 
 namespace skerrow {
 namespace {
 
 // A shown log box with a tiny chunk size, so that even short logs span many
 // chunks.
-class LogViewTest : public testing::Test {
+class LogViewTest : public ::testing::Test {
 protected:
     LogViewTest() : view(nullptr, 16) {
         QFont font("DejaVu Sans Mono");
@@ -82,25 +90,35 @@ TEST_F(LogViewTest, SelectAllCopiesTheWholeMultiChunkLogWithNewlines) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
 }
 
-TEST_F(LogViewTest, AppendAfterMoveCaretToEndDropsSelectionAndShowsLastLine) {
+TEST_F(LogViewTest, AppendsFollowTheEndOnlyAtTheEndWithNothingSelected) {
     view.setText("first");
     view.appendText(ManyLines(100));
     view.moveCaretToEnd();
-    QApplication::processEvents();
-    view.selectAll();
-    ASSERT_TRUE(view.hasSelection());
+    view.syncNow();
+    const QScrollBar* vertical = view.verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 0);
+    EXPECT_EQ(vertical->value(), vertical->maximum());
+    EXPECT_TRUE(view.followsEnd());
 
+    // At the end with nothing selected: the view follows and the caret ends.
     view.appendText("\r\nnewest line");
     view.moveCaretToEnd();
-    QApplication::processEvents();
-
-    EXPECT_FALSE(view.hasSelection());
-    EXPECT_EQ(view.caretPosition(), view.textSize());
-    const QScrollBar* vertical = view.verticalScrollBar();
-    EXPECT_GT(vertical->maximum(), 0);
+    view.syncNow();
     EXPECT_EQ(vertical->value(), vertical->maximum());
     EXPECT_EQ(static_cast<std::size_t>(vertical->maximum() + vertical->pageStep()),
               view.buffer().lineCount());
+    EXPECT_EQ(view.caretPosition(), view.textSize());
+
+    // A selection at the end stays, and so does the view.
+    view.selectAll();
+    const int top = vertical->value();
+    view.appendText("\r\none more");
+    view.moveCaretToEnd();
+    view.syncNow();
+    EXPECT_TRUE(view.hasSelection());
+    EXPECT_EQ(view.selectionEnd(), view.textSize() - 10);
+    EXPECT_EQ(vertical->value(), top);
+    EXPECT_EQ(vertical->maximum(), top + 1);
 }
 
 TEST_F(LogViewTest, SetTextReplacesTheLogAndShowsItsStart) {
@@ -182,7 +200,7 @@ TEST_F(LogViewTest, HorizontalRangeFollowsTheLongestLine) {
 
     view.appendText("\r\n" + std::string(300, 'x'));
     view.appendText("\r\nshort again");
-    QApplication::processEvents();
+    view.syncNow();
     const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('M'));
     EXPECT_GE(view.horizontalScrollBar()->maximum() + view.viewport()->width(),
               static_cast<int>(300 * charWidth));
@@ -209,6 +227,186 @@ TEST_F(LogViewTest, PaintsTheSelectionAndOnlyIt) {
     const int one = highlighted();
     EXPECT_GT(one, 0);
     EXPECT_LT(one, all);
+}
+
+TEST_F(LogViewTest, ScrolledBackViewIsNotRepaintedForTextOutOfView) {
+    view.setText("top");
+    view.appendText(ManyLines(200));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    testing::ProcessEventsFor(150);
+    const auto appendLines = [&](int count) {
+        view.appendText(ManyLines(count));
+        view.moveCaretToEnd();
+        view.syncNow();
+        testing::ProcessEventsFor(30);
+        return view.paintCount();
+    };
+    // At the end, new lines show: one repaint for many appends.
+    int painted = view.paintCount();
+    EXPECT_EQ(appendLines(20), painted + 1);
+
+    view.verticalScrollBar()->setValue(10);
+    testing::ProcessEventsFor(30);
+    painted = view.paintCount();
+    EXPECT_EQ(appendLines(20), painted);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 10);
+}
+
+TEST_F(LogViewTest, ScrollBarsRepaintOnlyWhenTheirPictureChanges) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    view.setText("top");
+    view.appendText(ManyLines(2000));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    testing::ProcessEventsFor(50);
+    PaintCounter vertical;
+    PaintCounter horizontal;
+    view.verticalScrollBar()->installEventFilter(&vertical);
+    view.horizontalScrollBar()->installEventFilter(&horizontal);
+    const auto linesArrive = [&](int syncs) {
+        for (int i = 0; i < syncs; ++i) {
+            view.appendText(ManyLines(3));
+            view.moveCaretToEnd();
+            view.syncNow();
+            QApplication::processEvents();
+        }
+        testing::ProcessEventsFor(30);
+    };
+    // Following the end of a long log: the thumb stays at the bottom.
+    linesArrive(50);
+    EXPECT_LE(vertical.paints, 2);
+    EXPECT_EQ(horizontal.paints, 0);
+    // Scrolled back: the thumb moves by less than a pixel most of the time.
+    view.verticalScrollBar()->setValue(10);
+    testing::ProcessEventsFor(30);
+    vertical.paints = 0;
+    linesArrive(50);
+    EXPECT_LE(vertical.paints, 5);
+    EXPECT_EQ(horizontal.paints, 0);
+    // A line wider than the view gives the horizontal bar a thumb to show.
+    view.appendText("\r\n" + std::string(500, 'x'));
+    view.syncNow();
+    testing::ProcessEventsFor(30);
+    EXPECT_GE(horizontal.paints, 1);
+}
+
+TEST_F(LogViewTest, ContextMenuOrderAndCopyOnlyWithASelection) {
+    auto* overview = new QAction("Overview", &view);
+    view.addContextAction(overview);
+    QStringList entries;
+    for (QAction* action : view.contextMenu()->actions()) {
+        entries << (action->isSeparator() ? QString("-") : action->text().remove('&'));
+    }
+    EXPECT_EQ(entries, QStringList({"Copy", "Select All", "-", "Find\u2026", "Save log as\u2026",
+                                    "Clear log", "-", "Overview"}));
+
+    view.setText("abc\r\ndef");
+    EXPECT_FALSE(view.copyAction()->isEnabled());
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_TRUE(view.copyAction()->isEnabled());
+    EXPECT_EQ(view.saveAction()->text().remove('&'), "Save selection as\u2026");
+    Key(Qt::Key_Right);
+    EXPECT_FALSE(view.copyAction()->isEnabled());
+    view.copyAction()->trigger();  // disabled: copies nothing
+}
+
+TEST_F(LogViewTest, CopyKeysAndTheMenuCopyTheSelection) {
+    view.setText("abc\r\ndef\r\nghi");
+    struct Way {
+        const char* name;
+        std::function<void()> copy;
+    };
+    const Way ways[] = {
+        {"Ctrl+C", [&] { Key(Qt::Key_C, Qt::ControlModifier); }},
+        {"Ctrl+Insert", [&] { Key(Qt::Key_Insert, Qt::ControlModifier); }},
+        {"menu", [&] { view.copyAction()->trigger(); }},
+    };
+    for (const Way& way : ways) {
+        Key(Qt::Key_Home, Qt::ControlModifier);
+        Key(Qt::Key_Right);
+        Key(Qt::Key_Down, Qt::ShiftModifier);
+        QGuiApplication::clipboard()->setText("before");
+        way.copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "bc\nd") << way.name;
+    }
+}
+
+TEST_F(LogViewTest, PrimarySelectionReadsTheSelectedTextWhenAskedAndNothingAfterAClear) {
+    view.setText("abc\r\ndef");
+    view.selectAll();
+    const std::unique_ptr<QMimeData> primary = view.selectionMimeData();
+    view.appendText("\r\nmore");
+    EXPECT_EQ(primary->text().toStdString(), "abc\ndef");
+    EXPECT_EQ(primary->data("text/plain").toStdString(), "abc\ndef");
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), "abc\ndef");
+    }
+    testing::RecordingLogDialogs dialogs;
+    dialogs.confirm = true;
+    view.setDialogs(&dialogs);
+    view.clearLog();
+    EXPECT_EQ(primary->text(), "");
+}
+
+TEST_F(LogViewTest, FindKeysOpenSearchAndCloseTheBar) {
+    view.setText("alpha\r\nbeta\r\nALPHA\r\ngamma");
+    Key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(view.findBar()->isVisible());
+    EXPECT_TRUE(view.findBar()->edit()->hasFocus());
+    view.findBar()->edit()->setText("alpha");
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return view.hasSelection(); }));
+    EXPECT_EQ(view.selectionBegin(), 0u);
+
+    const auto press = [&](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+        testing::ProcessEventsFor(20);
+        return view.selectedText();
+    };
+    QLineEdit* edit = view.findBar()->edit();
+    EXPECT_EQ(press(edit, Qt::Key_Return, Qt::NoModifier), "ALPHA");
+    EXPECT_EQ(press(edit, Qt::Key_F3, Qt::NoModifier), "alpha");  // wrapped around
+    EXPECT_EQ(press(edit, Qt::Key_F3, Qt::ShiftModifier), "ALPHA");
+    EXPECT_EQ(press(&view, Qt::Key_F3, Qt::ShiftModifier), "alpha");
+    EXPECT_EQ(press(&view, Qt::Key_F3, Qt::NoModifier), "ALPHA");
+
+    edit->setText("delta");
+    ASSERT_TRUE(testing::ProcessEventsUntil(
+        [&] { return view.findBar()->status().startsWith("Not found"); }));
+    press(edit, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(view.findBar()->isVisible());
+    EXPECT_TRUE(view.hasFocus());
+    EXPECT_EQ(view.search().state(), LogSearch::State::kIdle);
+}
+
+TEST_F(LogViewTest, FindBarTakesRoomFromTheTextNotFromTheScrollBars) {
+    view.setText("text");
+    const QRect before = view.viewport()->geometry();
+    view.openFindBar();
+    const QRect with = view.viewport()->geometry();
+    const QRect bar = view.findBar()->geometry();
+    EXPECT_EQ(with.top(), before.top());
+    EXPECT_EQ(with.height(), before.height() - bar.height());
+    EXPECT_EQ(bar.top(), with.bottom() + 1);
+    EXPECT_FALSE(bar.intersects(view.horizontalScrollBar()->geometry()));
+    view.closeFindBar();
+    EXPECT_EQ(view.viewport()->geometry(), before);
+}
+
+TEST_F(LogViewTest, VerticalKeysOfAReaderScrolledBackMoveFromTheView) {
+    view.setText("top");
+    view.appendText(ManyLines(100));
+    view.moveCaretToEnd();
+    view.syncNow();
+    view.verticalScrollBar()->setValue(20);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(view.buffer().lineOf(view.caretPosition()), 21u);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 20);
 }
 
 }  // namespace

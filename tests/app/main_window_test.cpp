@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "app/check_value.h"
 #include "app/twips.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/event_loop.h"
 
 namespace skerrow {
 namespace {
@@ -83,13 +86,56 @@ TEST(StartUp, TabOrderRunsFromTheLog) {
     }
 }
 
+TEST(Resize, AtTheMinimumSizeEveryControlStaysWhole) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    w.show();
+    w.resize(10, 10);
+    EXPECT_EQ(w.size(), w.minimumSize());
+    const QRect client = w.rect();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             w.Frame1, w.lstCOM, w.Command1, w.chkInp, w.chkMsg, w.chkData, w.txtSeaTalk}) {
+        EXPECT_TRUE(client.contains(control->geometry())) << control->metaObject()->className();
+    }
+    const TwipsScale scale = TwipsScale::Of(w);
+    EXPECT_EQ(w.chkInp->geometry(), scale.ToPixels(6000, 240, 4335, 255));
+    // The log box keeps a few lines and both scroll bars.
+    EXPECT_GE(w.txtSeaTalk->viewport()->height(), 3 * QFontMetrics(LogFont()).lineSpacing());
+}
+
 TEST(Resize, LogBoxNeverGoesBelowZero) {
     WindowFixture f;
+    f.window->setMinimumSize(0, 0);
     f.window->show();
     f.window->resize(10, 10);
-    EXPECT_GE(f.window->txtSeaTalk->width(), 0);
-    EXPECT_GE(f.window->txtSeaTalk->height(), 0);
     EXPECT_EQ(f.window->txtSeaTalk->size(), QSize(0, 0));
+}
+
+TEST(StartUp, LogHasTheFocusAndItsFinalSizeAtFirstShow) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    EXPECT_EQ(w.focusWidget(), w.txtSeaTalk);
+    const QRect logBox = w.txtSeaTalk->geometry();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return w.isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), w.txtSeaTalk);
+    testing::ProcessEventsFor(50);
+    EXPECT_EQ(w.txtSeaTalk->geometry(), logBox);
+}
+
+TEST(PortList, ThreeRowsFitWithoutAHorizontalBar) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    w.show();
+    testing::ProcessEventsFor(20);
+    EXPECT_FALSE(w.lstCOM->horizontalScrollBar()->isVisible());
+    const QRect shown = w.lstCOM->viewport()->rect();
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(shown.contains(w.lstCOM->visualItemRect(w.lstCOM->item(row)))) << row;
+    }
+    // A short name needs no tooltip of its own.
+    EXPECT_FALSE(w.lstCOM->item(0)->toolTip().startsWith("COM1"));
 }
 
 TEST(AddText, PrefixLandsFirstAndEmptyChangesNothing) {

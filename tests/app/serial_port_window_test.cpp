@@ -177,7 +177,8 @@ TEST(SerialPortWindow, PresentDevicesFollowComPortsAndNameThemselves) {
     EXPECT_EQ(w.lstCOM->item(0)->text(), "COM1");
     EXPECT_EQ(w.lstCOM->item(2)->text(), "COM3");
     EXPECT_EQ(w.lstCOM->item(3)->text(), "ttyUSB0");
-    EXPECT_EQ(w.lstCOM->item(3)->toolTip(), "usb-FTDI_Cable-if00-port0 (driver ftdi_sio)");
+    // The name is wider than the list: its tooltip shows it whole.
+    EXPECT_EQ(w.lstCOM->item(3)->toolTip(), "ttyUSB0\nusb-FTDI_Cable-if00-port0 (driver ftdi_sio)");
 
     w.lstCOM->setCurrentRow(4);
     w.Command1->click();
@@ -215,7 +216,7 @@ TEST(PortList, AnAdapterPluggedInWhileClosedAppearsWithoutRestart) {
     std::ofstream(fs::path(dirs.dev) / "ttyACM0").put('\0');
     ASSERT_TRUE(ProcessEventsUntil([&] { return w.lstCOM->count() == 4; }));
     EXPECT_EQ(w.lstCOM->item(3)->text(), "ttyACM0");
-    EXPECT_EQ(w.lstCOM->item(3)->toolTip().toStdString(), dirs.dev + "/ttyACM0");
+    EXPECT_EQ(w.lstCOM->item(3)->toolTip().toStdString(), "ttyACM0\n" + dirs.dev + "/ttyACM0");
     w.lstCOM->setCurrentRow(3);
 
     // Unplugged: the entry goes and COM1 is chosen again.
