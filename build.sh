@@ -11,7 +11,7 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind
     xvfb xauth
     nlohmann-json3-dev
-    nodejs npm
+    nodejs
     xdotool openbox
 )
 
@@ -21,6 +21,9 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
+    # npm comes with some builds of nodejs (and then conflicts with Debian's
+    # npm package): ask for the package only where the command is missing.
+    command -v npm >/dev/null || missing+=(npm)
     [ ${#missing[@]} -eq 0 ] && return
     echo "Installing: ${missing[*]}"
     local sudo=()
