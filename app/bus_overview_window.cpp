@@ -82,6 +82,13 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
     table->setColumnWidth(kLastBytes, 28 * digit);
     table->setSortingEnabled(true);
     table->sortByColumn(kByte, Qt::AscendingOrder);
+    // A double-click takes the reader to that command byte's last line in the log.
+    connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        const QTableWidgetItem* item = table->item(row, kByte);
+        if (item && onRowActivated_) {
+            onRowActivated_(static_cast<std::uint8_t>(item->data(Qt::UserRole).toInt()));
+        }
+    });
     health = new QLabel(this);
     health->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);

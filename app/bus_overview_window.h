@@ -32,6 +32,10 @@ public:
     void Refresh();
     // The table row of a command byte, or -1.
     int RowOf(std::uint8_t command) const;
+    // Called with a row's command byte when the user double-clicks the row.
+    void SetOnRowActivated(std::function<void(std::uint8_t command)> handler) {
+        onRowActivated_ = std::move(handler);
+    }
 
     QTableWidget* table = nullptr;
     QLabel* health = nullptr;
@@ -43,6 +47,7 @@ private:
     Clock clock_;
     DriverText driver_;
     QTimer* timer_ = nullptr;
+    std::function<void(std::uint8_t)> onRowActivated_;
 };
 
 // A row's background: white when fresh, fading to grey towards the limit, red

@@ -382,6 +382,16 @@ bool LogView::caretInView() const {
     return line >= top && line < top + static_cast<std::size_t>(visibleLines());
 }
 
+void LogView::showRange(std::uint64_t begin, std::uint64_t end) {
+    const std::uint64_t size = buffer_.size();
+    anchor_ = std::min(begin, size);
+    caret_ = std::min(end, size);
+    updateActions();
+    revealRange(anchor_, caret_);
+    publishSelection();
+    viewport()->update();
+}
+
 void LogView::revealRange(std::uint64_t begin, std::uint64_t end) {
     syncNow();
     QScrollBar* vertical = verticalScrollBar();

@@ -79,6 +79,9 @@ public:
 
     // Copies the selection to the clipboard; nothing without a selection.
     void copy() const;
+    // Selects [begin, end) and scrolls it into view; the view then stays
+    // there while text arrives, as with a selection made by the user.
+    void showRange(std::uint64_t begin, std::uint64_t end);
     void selectAll();
     // The selection as the X11 primary selection offers it: the text is read
     // from the log only when a program asks for it.

@@ -417,8 +417,26 @@ void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
     receive_.Feed(chunk);
     std::string& text = logText_.Text();
     if (text.empty()) return;
+    if (txtSeaTalk->clearCount() != lastLinesClearCount_) {
+        lastLinesClearCount_ = txtSeaTalk->clearCount();
+        lastLines_.Forget();
+    }
+    const std::uint64_t base = txtSeaTalk->textSize();
     AddText(text, "");
+    lastLines_.Appended(base);
     text.clear();
+}
+
+bool MainWindow::ShowLastLineOf(std::uint8_t command) {
+    const auto start = lastLines_.LastLineOf(command);
+    if (!start || txtSeaTalk->clearCount() != lastLinesClearCount_ ||
+        *start >= txtSeaTalk->textSize()) {
+        return false;
+    }
+    const LogBuffer& log = txtSeaTalk->buffer();
+    txtSeaTalk->showRange(*start, log.lineEnd(log.lineOf(*start)));
+    activateWindow();
+    return true;
 }
 
 }  // namespace skerrow
@@ -459,6 +477,7 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
             statistics_, [this] { return steadyClock_(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
+        overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
     }
     overview_->Refresh();
     overview_->show();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/last_datagram_lines.h"
 #include "app/spill_file.h"
 #include "seatalk/framing/fan_out_sink.h"
 #include "seatalk/framing/log_text_writer.h"
@@ -93,6 +94,9 @@ public:
     // The bus overview window, opened (or raised) on the statistics of this
     // window's pipeline; by Ctrl+B, the log's context menu and busOverviewButton.
     BusOverviewWindow* OpenBusOverview();
+    // Selects and shows the last datagram line of a command byte in the log;
+    // false when the log holds none.
+    bool ShowLastLineOf(std::uint8_t command);
     // Where the statistics take their time from (the steady clock by default).
     void SetSteadyClock(std::function<BusTime()> clock) { steadyClock_ = std::move(clock); }
     QPushButton* busOverviewButton = nullptr;
@@ -129,7 +133,9 @@ private:
     PortConfigState portConfig_;
     LogTextWriter logText_;
     BusStatistics statistics_;
-    FanOutSink pieces_{&logText_, &statistics_};
+    LastDatagramLines lastLines_{logText_};
+    std::uint64_t lastLinesClearCount_ = 0;
+    FanOutSink pieces_{&lastLines_, &logText_, &statistics_};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
     ReceivePipeline receive_;

@@ -60,6 +60,28 @@ TEST(BusOverviewWindow, ASilentSenderFadesThenTurnsRedWhileTheOthersStayFresh) {
     EXPECT_TRUE(overview->health->text().contains("command bits seen"));
 }
 
+// A double-click on a row selects that command byte's last datagram line in
+// the log, scrolled into view, and the view stays there while text arrives.
+TEST(BusOverviewWindow, DoubleClickShowsTheLastLineOfThatByte) {
+    WindowFixture f;
+    f.window->Command1_Click();
+    for (std::uint8_t tenths = 0x40; tenths < 0x44; ++tenths) {
+        f.Datagram({0x20, 0x01, tenths, 0x00});
+        f.Datagram({0x23, 0x01, 0x14, 0x44});
+    }
+    BusOverviewWindow* overview = f.window->OpenBusOverview();
+    const int row = overview->RowOf(0x20);
+    ASSERT_GE(row, 0);
+    emit overview->table->cellDoubleClicked(row, BusOverviewWindow::kName);
+    EXPECT_EQ(f.window->txtSeaTalk->selectedText(),
+              DatagramLine("20 01 43 00") + "WS  20: 6.7 knots");
+
+    f.Datagram({0x23, 0x01, 0x15, 0x45});
+    EXPECT_EQ(f.window->txtSeaTalk->selectedText(),
+              DatagramLine("20 01 43 00") + "WS  20: 6.7 knots");
+    EXPECT_FALSE(f.window->ShowLastLineOf(0x99));  // never on the bus
+}
+
 TEST(BusOverviewWindow, OpensFromShortcutContextMenuAndButton) {
     WindowFixture f;
     f.window->show();
