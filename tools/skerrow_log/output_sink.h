@@ -14,7 +14,7 @@
 
 namespace skerrow {
 
-class OutputSink : public PieceSink {
+class OutputSink final : public PieceSink {
 public:
     explicit OutputSink(const CliOptions& options);
 
