@@ -165,7 +165,9 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     EXPECT_GT(lines, 10000u) << "the simulated bus ran too slowly to test anything";
     // Standard output may end a little earlier: the signal can cut its last
     // write short, while the clients already have those lines.
-    const std::size_t start = all.find(steadyText.substr(0, steadyText.find('\n') + 1));
+    // Sentences repeat, so the client's place is found by a long stretch.
+    const std::size_t start =
+        all.find(steadyText.substr(0, std::min<std::size_t>(steadyText.size() / 4, 64 * 1024)));
     ASSERT_NE(start, std::string::npos) << "the steady client's first line is not in the log";
     const std::size_t common = std::min(all.size() - start, steadyText.size());
     EXPECT_GT(common, steadyText.size() / 2);
