@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -123,6 +124,11 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // ASan keeps freed memory in a quarantine of up to 256 MB by default,
+    // which would hide whether the server's own memory stays flat.
+    ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=1", 1);
+#endif
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, SKERROW_LOG_BINARY, &files, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&files);
