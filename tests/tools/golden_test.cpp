@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/read_file.h"
+
 namespace {
 
 const std::filesystem::path kData = SKERROW_TEST_DATA;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using skerrow::testing::ReadFile;
 
 struct RunResult {
     std::string out;

@@ -10,16 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
+
 namespace {
 
 const std::filesystem::path kData = SKERROW_TEST_DATA;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using skerrow::testing::ReadFile;
 
 // Runs skerrow-log with the C locale and returns the chosen stream: "2>&1
 // >/dev/null" for standard error, "2>/dev/null" for standard output.

@@ -24,18 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/read_file.h"
+
 extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using skerrow::testing::ReadFile;
 
 std::uint16_t FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -10,18 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 const fs::path kData = SKERROW_TEST_DATA;
 const fs::path kCapture = kData / "sim-seed1-60s.bin";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using skerrow::testing::ReadFile;
 
 // A scratch directory holding a copy of a capture as "r.bin".
 class WriteSafety : public ::testing::Test {
