@@ -99,7 +99,6 @@ void FillTheLogPastAFullDisk(WindowFixture& f) {
     for (const int top : {100, 9000, static_cast<int>(log.lineCount()) - 5}) {
         const QImage picture = Picture(view, top);
         EXPECT_EQ(picture, Picture(inMemory, top)) << "top line " << top;
-        EXPECT_NE(picture, QImage(picture.size(), picture.format()));
         const QColor base = view.palette().color(QPalette::Base);
         int inked = 0;
         for (int y = 0; y < picture.height(); ++y) {
