@@ -106,7 +106,7 @@ bool LogBuffer::spillOldestChunk() {
         return false;
     }
     spareChunk_ = std::move(chunks_.front());
-    chunks_.pop_front();
+    chunks_.erase(chunks_.begin());
     ++firstChunk_;
     spilled_ += chunkSize_;
     dropSpilledPageDeltas();

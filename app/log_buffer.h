@@ -35,7 +35,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -152,7 +151,8 @@ private:
     std::size_t maxRamChunks_;
     std::unique_ptr<SpillStore> store_;
     // Chunks from number firstChunk_ on; the earlier ones are in the store.
-    std::deque<std::unique_ptr<char[]>> chunks_;
+    // A vector: the front goes only once a megabyte, and it holds a handful.
+    std::vector<std::unique_ptr<char[]>> chunks_;
     std::unique_ptr<char[]> spareChunk_;
     std::uint64_t firstChunk_ = 0;
     std::uint64_t spilled_ = 0;
