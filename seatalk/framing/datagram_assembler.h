@@ -1,12 +1,13 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "seatalk/decode/datagram_bytes.h"
 #include "seatalk/framing/receive_state.h"
+#include "seatalk/framing/trace_text.h"
 
 namespace skerrow {
 
@@ -33,7 +34,7 @@ public:
     // while the buffer still holds it.
     // note(AssemblyNote) hears of every datagram cut short and every stray byte.
     template <typename OnComplete, typename OnNote>
-    void Receive(std::span<const std::uint8_t> bytes, std::int16_t mode, std::string& trace,
+    void Receive(std::span<const std::uint8_t> bytes, std::int16_t mode, TraceText& trace,
                  OnComplete&& complete, OnNote&& note) {
         if (bytes.empty()) return;  // a receive event with nothing waiting
         if (StartEvent(bytes.front(), mode, trace)) note(AssemblyNote::DatagramCut);
@@ -48,26 +49,77 @@ public:
         }
     }
 
-    template <typename OnComplete>
-    void Receive(std::span<const std::uint8_t> bytes, std::int16_t mode, std::string& trace,
-                 OnComplete&& complete) {
-        Receive(bytes, mode, trace, complete, [](AssemblyNote) {});
-    }
-
     const ReceiveState& State() const { return state_; }
 
     // Trace entry of one byte: CR LF when the marker is 'P', then the two hex
     // digits, then the marker.
-    static void AppendTraceEntry(std::uint8_t value, char marker, std::string& trace);
+    static void AppendTraceEntry(std::uint8_t value, char marker, TraceText& trace) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        if (marker == 'P') {
+            char* at = trace.Extend(2);
+            at[0] = '\r';
+            at[1] = '\n';
+        }
+        char* at = trace.Extend(3);
+        at[0] = kDigits[value >> 4];
+        at[1] = kDigits[value & 0x0F];
+        at[2] = marker;
+    }
 
 private:
+    static constexpr std::int16_t kAwaitingLength = 255;
+    static constexpr std::int16_t kIdle = -1;
+
+    struct Judgement {
+        char marker;
+        bool startsDatagram;
+    };
+
+    // Marker and start decision for the first byte of a receive event.
+    static Judgement JudgeFirstByte(std::uint8_t value, std::int16_t mode, bool parityErrorSeen) {
+        if (mode == kModeInstrumentBus) {
+            const bool even = std::popcount(value) % 2 == 0;
+            if (parityErrorSeen) return {even ? 'P' : 'Q', true};
+            return {even ? 'r' : 'S', !even};
+        }
+        if (mode == kModeSimulation) return {parityErrorSeen ? 'f' : ' ', parityErrorSeen};
+        return {' ', false};
+    }
+
     // True when the start cut short a datagram in progress.
-    bool StartEvent(std::uint8_t first, std::int16_t mode, std::string& trace);
+    bool StartEvent(std::uint8_t first, std::int16_t mode, TraceText& trace) {
+        const Judgement judgement = JudgeFirstByte(first, mode, state_.ParityErrorSeen);
+        AppendTraceEntry(first, judgement.marker, trace);
+        state_.ParityErrorSeen = false;
+        if (!judgement.startsDatagram) return false;
+        const bool cut = !IsIdle() && state_.ReceivedLength > 0;
+        state_.ReceivedLength = 0;
+        state_.ExpectedLength = kAwaitingLength;
+        return cut;
+    }
+
     // No datagram in progress: the next byte stored is dropped.
     bool IsIdle() const { return state_.ExpectedLength <= 0; }
+
     // Stores one byte; true when it completes the datagram.
-    bool Store(std::uint8_t value);
-    void Reset();
+    bool Store(std::uint8_t value) {
+        // ReceivedLength stays within 0..17 here: it is reset on completion, on
+        // a drop and on every start, and a datagram is at most 18 bytes.
+        state_.DatagramBuffer[static_cast<std::size_t>(state_.ReceivedLength)] = value;
+        ++state_.ReceivedLength;
+        if (state_.ReceivedLength == 2) {
+            state_.ExpectedLength =
+                static_cast<std::int16_t>((state_.DatagramBuffer[1] & 0x0F) + 3);
+        }
+        if (state_.ExpectedLength == state_.ReceivedLength) return true;
+        if (state_.ExpectedLength < state_.ReceivedLength) Reset();
+        return false;
+    }
+
+    void Reset() {
+        state_.ReceivedLength = 0;
+        state_.ExpectedLength = kIdle;
+    }
 
     ReceiveState state_;
 };

@@ -33,6 +33,8 @@ class EventFramer {
 public:
     static constexpr std::size_t kMaxRunBytes = 4096;
 
+    // What hears the events. Any type with this member will do: the receive
+    // pipeline passes itself, so that a byte's event is handled inline.
     class Handler {
     public:
         virtual void OnBusEvent(const BusEvent& event) = 0;
@@ -43,14 +45,41 @@ public:
 
     explicit EventFramer(EventGrouping grouping) : grouping_(grouping) {}
 
-    void Push(std::span<const ReceivedByte> bytes, Handler& handler);
+    template <typename EventHandler>
+    void Push(std::span<const ReceivedByte> bytes, EventHandler& handler) {
+        for (const ReceivedByte& received : bytes) {
+            if (received.parityError) {
+                EndRun(handler);
+                handler.OnBusEvent({BusEventKind::ParityError, {}});
+            }
+            if (grouping_ == EventGrouping::Byte) {
+                handler.OnBusEvent({BusEventKind::Received, {&received.value, 1}});
+            } else {
+                run_.push_back(received.value);
+                if (run_.size() >= kMaxRunBytes) EndRun(handler);
+            }
+        }
+    }
+
     // The end of one read: ends the run in progress when grouping per read.
-    void EndOfChunk(Handler& handler);
+    template <typename EventHandler>
+    void EndOfChunk(EventHandler& handler) {
+        if (grouping_ == EventGrouping::PerRead) EndRun(handler);
+    }
+
     // The end of the stream: ends the run in progress whatever the grouping.
-    void Finish(Handler& handler);
+    template <typename EventHandler>
+    void Finish(EventHandler& handler) {
+        EndRun(handler);
+    }
 
 private:
-    void EndRun(Handler& handler);
+    template <typename EventHandler>
+    void EndRun(EventHandler& handler) {
+        if (run_.empty()) return;
+        handler.OnBusEvent({BusEventKind::Received, run_});
+        run_.clear();
+    }
 
     EventGrouping grouping_;
     std::vector<std::uint8_t> run_;

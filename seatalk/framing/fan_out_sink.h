@@ -7,10 +7,15 @@
 
 namespace skerrow {
 
-// Hands every piece to each of several sinks, in the order given.
+// Hands every piece to each of several sinks, in the order given; a null
+// sink (one the run does without) is left out.
 class FanOutSink final : public PieceSink {
 public:
-    FanOutSink(std::initializer_list<PieceSink*> sinks) : sinks_(sinks) {}
+    FanOutSink(std::initializer_list<PieceSink*> sinks) {
+        for (PieceSink* sink : sinks) {
+            if (sink) sinks_.push_back(sink);
+        }
+    }
 
     void OnTrace(std::string_view entries) override {
         for (PieceSink* sink : sinks_) sink->OnTrace(entries);

@@ -29,8 +29,11 @@ struct DatagramLine {
 // log; other consumers may take only what they need.
 class PieceSink {
 public:
-    // One event's trace entries; they continue the current line (an entry
-    // marked "P" brings its own line break).
+    // The trace entries of one or more events; they continue the current line
+    // (an entry marked "P" brings its own line break). Entries are handed on
+    // in order, before the line break or datagram line that follows them and
+    // before the pipeline returns; OnDatagram and the irregularities below are
+    // not ordered against them.
     virtual void OnTrace(std::string_view entries) = 0;
     // A line break of its own.
     virtual void OnLineBreak() = 0;

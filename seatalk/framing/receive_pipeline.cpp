@@ -11,13 +11,13 @@ namespace {
 constexpr std::int16_t kChecked = 1;
 constexpr std::int16_t kCleared = 0;
 constexpr std::int16_t kEventsPerTraceLine = 16;
-constexpr std::size_t kHexColumnWidth = 30;
 
 // The first bytes in hex, each followed by a blank, cut or padded with blanks
 // to the column's width.
-void WriteHexColumn(std::span<const std::uint8_t> bytes, std::string& out) {
+std::string_view WriteHexColumn(std::span<const std::uint8_t> bytes,
+                                std::array<char, kHexColumnWidth>& out) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    out.assign(kHexColumnWidth, ' ');
+    out.fill(' ');
     std::size_t at = 0;
     for (const std::uint8_t value : bytes) {
         if (at >= kHexColumnWidth) break;
@@ -25,6 +25,7 @@ void WriteHexColumn(std::span<const std::uint8_t> bytes, std::string& out) {
         if (at < kHexColumnWidth) out[at++] = kDigits[value & 0x0F];
         ++at;  // the blank
     }
+    return {out.data(), out.size()};
 }
 
 }  // namespace
@@ -32,8 +33,6 @@ void WriteHexColumn(std::span<const std::uint8_t> bytes, std::string& out) {
 ReceivePipeline::ReceivePipeline(PieceSink& sink, TextLocale locale, EventGrouping grouping)
     : sink_(sink), framer_(grouping) {
     decodeContext_.locale = std::move(locale);
-    trace_.reserve(256);
-    hexColumn_.reserve(kHexColumnWidth);
     reading_.reserve(128);
 }
 
@@ -42,6 +41,7 @@ void ReceivePipeline::Feed(std::span<const std::uint8_t> chunk) {
     marks_.Feed(chunk, received_);
     framer_.Push(received_, *this);
     framer_.EndOfChunk(*this);
+    HandOnTrace();
 }
 
 void ReceivePipeline::Finish() {
@@ -49,14 +49,27 @@ void ReceivePipeline::Finish() {
     marks_.Finish(received_);
     framer_.Push(received_, *this);
     framer_.Finish(*this);
+    HandOnTrace();
+}
+
+void ReceivePipeline::Deliver(const BusEvent& event) {
+    OnBusEvent(event);
+    HandOnTrace();
+}
+
+void ReceivePipeline::HandOnTrace() {
+    if (trace_.Empty()) return;
+    sink_.OnTrace(trace_.View());
+    trace_.Clear();
 }
 
 void ReceivePipeline::OnBusEvent(const BusEvent& event) {
-    lineReady_ = false;
     if (event.kind == BusEventKind::ParityError) {
         assembler_.NoteParityError();
         sink_.OnParityMark();
     } else {
+        // Counted per event: statistics on the wire clock take the time from
+        // the count.
         if (!event.bytes.empty()) sink_.OnBytesReceived(event.bytes.size());
         assembler_.Receive(
             event.bytes, mode_, trace_,
@@ -85,22 +98,29 @@ void ReceivePipeline::Complete(const DatagramBytes& buffer, std::size_t length) 
 
 void ReceivePipeline::ApplyDisplayRules() {
     // Every counted event appends its trace, even an empty one; the hex trace
-    // continues the current line.
+    // continues the current line. Options change only between calls from
+    // outside, so a trace that is not shown holds this event's entries alone.
     if (options_.showInputHex == kChecked) {
-        sink_.OnTrace(trace_);
         ++traceEventCount_;
+    } else {
+        trace_.Clear();
     }
-    trace_.clear();
+    // Most events end here: the rest is once a line.
+    if (traceEventCount_ >= kEventsPerTraceLine || lineReady_) EndLines();
+}
 
+void ReceivePipeline::EndLines() {
     if (traceEventCount_ >= kEventsPerTraceLine) {
+        HandOnTrace();
         sink_.OnLineBreak();
         traceEventCount_ = 0;
     }
 
     if (lineReady_ && options_.showDecoded == kChecked) {
+        HandOnTrace();
         const std::span<const std::uint8_t> bytes(lineBytes_.data(), lineLength_);
-        WriteHexColumn(bytes, hexColumn_);
-        sink_.OnDatagramLine({bytes, hexColumn_, reading_, options_.showDatagrams != kCleared});
+        const std::string_view hexColumn = WriteHexColumn(bytes, hexColumn_);
+        sink_.OnDatagramLine({bytes, hexColumn, reading_, options_.showDatagrams != kCleared});
         if (options_.showInputHex == kChecked) sink_.OnLineBreak();
         traceEventCount_ = 0;
     }

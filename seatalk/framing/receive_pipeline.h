@@ -12,15 +12,19 @@
 #include "seatalk/framing/event_framer.h"
 #include "seatalk/framing/log_pieces.h"
 #include "seatalk/framing/marked_stream.h"
+#include "seatalk/framing/trace_text.h"
 
 namespace skerrow {
+
+// The datagram line's hex column: the first ten bytes, cut at 30 characters.
+inline constexpr std::size_t kHexColumnWidth = 30;
 
 // The whole receive path from what read() returns to the pieces of the log:
 // marked-stream decoding, cutting into events, datagram assembly, decoding and
 // the display rules. The window, skerrow-log, the benchmarks and the fuzz
 // targets all build it this way. Its state lives for the whole run: closing a
 // port or changing the mode keeps a datagram in progress.
-class ReceivePipeline : private EventFramer::Handler {
+class ReceivePipeline {
 public:
     ReceivePipeline(PieceSink& sink, TextLocale locale,
                     EventGrouping grouping = EventGrouping::PerRead);
@@ -37,16 +41,24 @@ public:
     void ForgetUnfinishedMark() { marks_.Reset(); }
 
     // One event formed elsewhere.
-    void Deliver(const BusEvent& event) { OnBusEvent(event); }
+    void Deliver(const BusEvent& event);
 
     // Events whose trace reached the log since the last forced break or datagram line.
     std::int16_t TraceEventCount() const { return traceEventCount_; }
     const ReceiveState& AssemblerState() const { return assembler_.State(); }
 
 private:
-    void OnBusEvent(const BusEvent& event) override;
+    friend class EventFramer;  // hands each event to OnBusEvent
+
+    void OnBusEvent(const BusEvent& event);
     void Complete(const DatagramBytes& buffer, std::size_t length);
     void ApplyDisplayRules();
+    // The line break after sixteen events, and the line of a datagram completed.
+    void EndLines();
+    // The trace entries of the events so far go on to the sink together:
+    // before the next line of the log, and at the end of every call from
+    // outside (so the caller has all of its input's pieces).
+    void HandOnTrace();
 
     PieceSink& sink_;
     DecodeContext decodeContext_;
@@ -57,12 +69,13 @@ private:
     LogOptions options_;
 
     std::int16_t traceEventCount_ = 0;
-    // Reused for every event: the trace, and the last datagram completed.
+    // Reused for every chunk and event: the bytes decoded from the marks, the
+    // trace not yet handed on, and the last datagram completed.
     std::vector<ReceivedByte> received_;
-    std::string trace_;
+    TraceText trace_;
     std::array<std::uint8_t, 18> lineBytes_{};
     std::size_t lineLength_ = 0;
-    std::string hexColumn_;
+    std::array<char, kHexColumnWidth> hexColumn_{};
     std::string reading_;
     bool lineReady_ = false;
 };

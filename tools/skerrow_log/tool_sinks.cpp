@@ -16,9 +16,12 @@ ToolSinks::ToolSinks(const CliOptions& options)
     : json_(options.json),
       sentences_(SendsSentences(options) ? std::make_unique<OutputSink>(options) : nullptr),
       log_(options.lineFeedOnly),
-      fanOut_(sentences_ ? FanOutSink{sentences_.get(), &statistics_}
-              : json_    ? FanOutSink{&jsonLines_, &statistics_}
-                         : FanOutSink{&log_, &statistics_}) {}
+      fanOut_{OutputPiece(), options.stats ? &statistics_ : nullptr} {}
+
+PieceSink* ToolSinks::OutputPiece() {
+    if (sentences_) return sentences_.get();
+    return json_ ? static_cast<PieceSink*>(&jsonLines_) : &log_;
+}
 
 void ToolSinks::SetTimes(BusTime steady, std::chrono::system_clock::time_point wall) {
     statistics_.SetNow(steady);

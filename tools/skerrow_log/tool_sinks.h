@@ -39,11 +39,16 @@ public:
     BusTime StatisticsNow() const { return statistics_.Now(); }
 
 private:
+    // The sink of what goes to standard output (and the network).
+    PieceSink* OutputPiece();
+
     bool json_;
     // NMEA 0183 or $STALK sentences, to standard output and the network.
     std::unique_ptr<OutputSink> sentences_;
     LogTextWriter log_;
     JsonLinesWriter jsonLines_;
+    // Fed only when --stats asks for the table: describing every datagram
+    // costs more than the rest of the replay.
     BusStatistics statistics_;
     FanOutSink fanOut_;
 };
