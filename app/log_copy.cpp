@@ -1,10 +1,29 @@
 #include "app/log_copy.h"
 
+#include <sys/mman.h>
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <string_view>
 
 namespace skerrow {
+namespace {
+
+// Asks for the text's memory in huge pages where the kernel has them on
+// request: the text is written once from start to end, and with 4 KB pages
+// most of a large copy's time went into the page faults (on a virtual machine
+// 100 MB took 0.5 s, 0.12 s in huge pages). Only whole huge pages inside the
+// block qualify; elsewhere, or where the kernel says no, nothing changes.
+void PreferHugePages(QByteArray& bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to =
+        (start + static_cast<std::uintptr_t>(bytes.size())) & ~(kHugePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 LogCopy::LogCopy(std::uint64_t begin, std::uint64_t end, std::size_t sliceBytes)
     : begin_(std::min(begin, end)),
@@ -12,7 +31,9 @@ LogCopy::LogCopy(std::uint64_t begin, std::uint64_t end, std::size_t sliceBytes)
       sliceBytes_(std::max<std::size_t>(sliceBytes, 1)),
       next_(begin_),
       // Pages are only taken as they are written.
-      text_(static_cast<qsizetype>(end_ - begin_), Qt::Uninitialized) {}
+      text_(static_cast<qsizetype>(end_ - begin_), Qt::Uninitialized) {
+    PreferHugePages(text_);
+}
 
 bool LogCopy::step(const LogBuffer& buffer, std::int64_t budgetNs) {
     QElapsedTimer clock;
