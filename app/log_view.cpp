@@ -227,16 +227,16 @@ void LogView::copy() {
     cancelCopy();
     const std::uint64_t size = selectionEnd() - selectionBegin();
     if (size > copyLimitBytes_) {
-        dialogs_->showError(this, tr("The selection is %1 MB, more than Copy puts on the "
-                                     "clipboard (%2 MB).\nUse \u201cSave selection as\u2026\u201d "
-                                     "to write it to a file.")
+        dialogs_->showError(this, tr("The selection (%1 MB) is too large for the clipboard: "
+                                     "Copy takes at most %2 MB.\nUse \u201cSave selection "
+                                     "as\u2026\u201d to write it to a file.")
                                       .arg(Megabytes(size), Megabytes(copyLimitBytes_)));
         return;
     }
     copy_ = std::make_unique<LogCopy>(selectionBegin(), selectionEnd(), sliceBytes_);
     copyClock_.start();
     // The first step now, whatever it takes: a selection of one step's worth
-    // (8 MB) is on the clipboard before this returns.
+    // (8 MiB with the default slices) is on the clipboard before this returns.
     runCopy(LogCopy::kNoTimeLimit);
     if (copy_) copyTimer_.start();
 }
@@ -251,11 +251,15 @@ void LogView::runCopy(std::int64_t budgetNs) {
     // for text, and converts them only for one that asks for a QString.
     auto* data = new QMimeData;
     data->setData(QStringLiteral("text/plain"), copy_->takeText());
-    cancelCopy();
+    endCopy();
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
 void LogView::cancelCopy() {
+    endCopy();
+}
+
+void LogView::endCopy() {
     copyTimer_.stop();
     copy_.reset();
     closeCopyProgress();

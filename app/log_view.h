@@ -191,6 +191,7 @@ private:
     std::uint64_t lineMoved(std::uint64_t position, long long lines) const;
 
     void runCopy(std::int64_t budgetNs);
+    void endCopy();
     void showCopyProgress();
     void closeCopyProgress();
 
