@@ -286,13 +286,21 @@ void LogView::closeCopyProgress() {
 }
 
 std::unique_ptr<QMimeData> LogView::selectionMimeData() const {
+    // A paste reads the whole range at once, on this thread: past Copy's
+    // limit that could take gigabytes, so such a selection offers no text.
+    if (selectionEnd() - selectionBegin() > copyLimitBytes_) return nullptr;
     return std::make_unique<LogSelectionMimeData>(this, selectionBegin(), selectionEnd());
 }
 
 void LogView::publishSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!hasSelection() || !clipboard->supportsSelection()) return;
-    clipboard->setMimeData(selectionMimeData().release(), QClipboard::Selection);
+    std::unique_ptr<QMimeData> data = selectionMimeData();
+    if (data) {
+        clipboard->setMimeData(data.release(), QClipboard::Selection);
+    } else {
+        clipboard->clear(QClipboard::Selection);
+    }
 }
 
 void LogView::selectAll() {

@@ -110,7 +110,8 @@ public:
     void showRange(std::uint64_t begin, std::uint64_t end);
     void selectAll();
     // The selection as the X11 primary selection offers it: the text is read
-    // from the log only when a program asks for it.
+    // from the log only when a program asks for it. Null for a selection past
+    // Copy's limit, which the primary selection does not offer.
     std::unique_ptr<QMimeData> selectionMimeData() const;
 
     // Find: the bar under the log, and the search it runs in slices.

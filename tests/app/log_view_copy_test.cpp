@@ -181,7 +181,7 @@ TEST_F(LogViewCopyTest, ANewCopyReplacesOneStillRunning) {
     EXPECT_EQ(Clipboard(), text.substr(0, 5));
 }
 
-TEST_F(LogViewCopyTest, ASelectionPastTheLimitIsNotCopiedAndSaveIsSuggested) {
+TEST_F(LogViewCopyTest, ASelectionPastTheLimitIsNeitherCopiedNorOfferedAndSaveIsSuggested) {
     view.setCopyLimitBytes(20);
     view.setText(Lines("P1 x2", 10));
     struct Case {
@@ -197,8 +197,12 @@ TEST_F(LogViewCopyTest, ASelectionPastTheLimitIsNotCopiedAndSaveIsSuggested) {
         if (c.copied) {
             EXPECT_EQ(Clipboard(), WithLf(view.buffer().substr(3, 3 + c.size)));
             EXPECT_TRUE(dialogs.errors.isEmpty());
+            ASSERT_NE(view.selectionMimeData(), nullptr);
+            EXPECT_EQ(view.selectionMimeData()->text().toStdString(), Clipboard());
         } else {
             EXPECT_EQ(Clipboard(), "before");
+            // Nor does the primary selection offer it.
+            EXPECT_EQ(view.selectionMimeData(), nullptr);
             ASSERT_EQ(dialogs.errors.size(), 1);
             EXPECT_TRUE(dialogs.errors[0].contains("Save selection as"))
                 << dialogs.errors[0].toStdString();
