@@ -10,10 +10,10 @@ namespace skerrow {
 namespace {
 
 // Asks for the text's memory in huge pages where the kernel has them on
-// request: the text is written once from start to end, and with 4 KB pages
+// request: the text is written once from start to end, and with 4 KiB pages
 // most of a large copy's time went into the page faults (on a virtual machine
-// 100 MB took 0.5 s, 0.12 s in huge pages). Only whole huge pages inside the
-// block qualify; elsewhere, or where the kernel says no, nothing changes.
+// 100 MB took 0.5 s of CPU, 0.05 s in huge pages). Only whole huge pages inside
+// the block qualify; elsewhere, or where the kernel says no, nothing changes.
 void PreferHugePages(QByteArray& bytes) {
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
