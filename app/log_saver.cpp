@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace skerrow {
 namespace {
@@ -15,16 +16,37 @@ constexpr auto kFeedBudget = std::chrono::milliseconds(8);
 }  // namespace
 
 void LfLineEnds::appendTo(std::string_view in, std::string& out) {
-    out.reserve(out.size() + in.size());
-    for (const char c : in) {
-        if (c == '\r') {
-            out.push_back('\n');
+    const std::size_t before = out.size();
+    out.resize(before + in.size());
+    out.resize(before + convert(in, out.data() + before));
+}
+
+std::size_t LfLineEnds::convert(std::string_view in, char* out) {
+    // Whole runs between CRs at a time: a log has a line break every few
+    // dozen bytes, and a byte-by-byte loop was most of the time of a copy.
+    const char* from = in.data();
+    const char* const end = from + in.size();
+    char* to = out;
+    if (from == end) return 0;  // a CR LF may still be split around an empty piece
+    if (afterCr_ && *from == '\n') ++from;
+    afterCr_ = false;
+    while (from < end) {
+        const auto* cr =
+            static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+        const char* runEnd = cr ? cr : end;
+        const auto run = static_cast<std::size_t>(runEnd - from);
+        std::memcpy(to, from, run);
+        to += run;
+        if (!cr) break;
+        *to++ = '\n';
+        from = cr + 1;
+        if (from == end) {
             afterCr_ = true;
-            continue;
+        } else if (*from == '\n') {
+            ++from;
         }
-        if (!(c == '\n' && afterCr_)) out.push_back(c);
-        afterCr_ = false;
     }
+    return static_cast<std::size_t>(to - out);
 }
 
 LogSaver::LogSaver(const LogBuffer& buffer, std::uint64_t begin, std::uint64_t end, QString path,

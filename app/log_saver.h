@@ -30,6 +30,9 @@ namespace skerrow {
 class LfLineEnds {
 public:
     void appendTo(std::string_view in, std::string& out);
+    // Writes the converted piece to out, which has room for in.size() bytes
+    // (the text never grows); returns the bytes written.
+    std::size_t convert(std::string_view in, char* out);
 
 private:
     bool afterCr_ = false;

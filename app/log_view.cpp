@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
@@ -22,6 +23,7 @@
 
 #include "app/banded_paint.h"
 #include "app/find_bar.h"
+#include "app/log_copy.h"
 #include "app/log_saver.h"
 #include "app/log_selection_mime_data.h"
 #include "app/log_view_dialogs.h"
@@ -74,6 +76,10 @@ QString FromUtf8(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+QString Megabytes(std::uint64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / 1e6, 'f', bytes < 10'000'000 ? 1 : 0);
+}
+
 QtLogViewDialogs& DefaultDialogs() {
     static QtLogViewDialogs dialogs;
     return dialogs;
@@ -85,9 +91,9 @@ bool IsKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent, std::size_t chunkSize)
+LogView::LogView(QWidget* parent, std::size_t chunkSize, std::uint64_t ramBudget)
     : QAbstractScrollArea(parent),
-      buffer_(chunkSize),
+      buffer_(chunkSize, ramBudget),
       sliceBytes_(LogSearch::kDefaultSliceBytes),
       dialogs_(&DefaultDialogs()) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -108,6 +114,8 @@ LogView::LogView(QWidget* parent, std::size_t chunkSize)
     connect(&syncTimer_, &QTimer::timeout, this, &LogView::syncNow);
     searchTimer_.setInterval(0);
     connect(&searchTimer_, &QTimer::timeout, this, &LogView::runSearch);
+    copyTimer_.setInterval(0);
+    connect(&copyTimer_, &QTimer::timeout, this, [this] { runCopy(LogCopy::kStepBudgetNs); });
 
     findBar_ = new FindBar(this);
     findBar_->hide();
@@ -186,6 +194,7 @@ void LogView::appendText(std::string_view utf8) {
 }
 
 void LogView::setText(std::string_view utf8) {
+    cancelCopy();
     buffer_.assign(utf8);
     anchor_ = caret_ = 0;
     ++clearCount_;
@@ -213,19 +222,85 @@ std::string LogView::selectedText() const {
     return text;
 }
 
-void LogView::copy() const {
+void LogView::copy() {
     if (!hasSelection()) return;
-    QGuiApplication::clipboard()->setText(FromUtf8(selectedText()));
+    cancelCopy();
+    const std::uint64_t size = selectionEnd() - selectionBegin();
+    if (size > copyLimitBytes_) {
+        dialogs_->showError(this, tr("The selection (%1 MB) is too large for the clipboard: "
+                                     "Copy takes at most %2 MB.\nUse \u201cSave selection "
+                                     "as\u2026\u201d to write it to a file.")
+                                      .arg(Megabytes(size), Megabytes(copyLimitBytes_)));
+        return;
+    }
+    copy_ = std::make_unique<LogCopy>(selectionBegin(), selectionEnd(), sliceBytes_);
+    copyClock_.start();
+    // The first step now, whatever it takes: a selection of one step's worth
+    // (8 MiB with the default slices) is on the clipboard before this returns.
+    runCopy(LogCopy::kNoTimeLimit);
+    if (copy_) copyTimer_.start();
+}
+
+void LogView::runCopy(std::int64_t budgetNs) {
+    if (!copy_->step(buffer_, budgetNs)) {
+        if (!copyProgress_ && copyClock_.elapsed() >= copyProgressDelayMs_) showCopyProgress();
+        if (copyProgress_) copyProgress_->setValue(copy_->percent());
+        return;
+    }
+    // UTF-8 as it is: the clipboard hands these bytes to a program that asks
+    // for text, and converts them only for one that asks for a QString.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), copy_->takeText());
+    endCopy();
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void LogView::cancelCopy() {
+    endCopy();
+}
+
+void LogView::endCopy() {
+    copyTimer_.stop();
+    copy_.reset();
+    closeCopyProgress();
+}
+
+void LogView::showCopyProgress() {
+    copyProgress_ = new QProgressDialog(
+        tr("Copying %1 MB to the clipboard\u2026").arg(Megabytes(copy_->size())), tr("Cancel"), 0,
+        100, this);
+    copyProgress_->setWindowTitle(tr("Copy"));
+    copyProgress_->setAutoReset(false);
+    copyProgress_->setAutoClose(false);
+    copyProgress_->setMinimumDuration(0);
+    connect(copyProgress_, &QProgressDialog::canceled, this, &LogView::cancelCopy);
+    copyProgress_->show();
+}
+
+void LogView::closeCopyProgress() {
+    if (!copyProgress_) return;
+    // Later: this may run inside the dialog's own Cancel.
+    copyProgress_->hide();
+    copyProgress_->deleteLater();
+    copyProgress_ = nullptr;
 }
 
 std::unique_ptr<QMimeData> LogView::selectionMimeData() const {
+    // A paste reads the whole range at once, on this thread: past Copy's
+    // limit that could take gigabytes, so such a selection offers no text.
+    if (selectionEnd() - selectionBegin() > copyLimitBytes_) return nullptr;
     return std::make_unique<LogSelectionMimeData>(this, selectionBegin(), selectionEnd());
 }
 
 void LogView::publishSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!hasSelection() || !clipboard->supportsSelection()) return;
-    clipboard->setMimeData(selectionMimeData().release(), QClipboard::Selection);
+    std::unique_ptr<QMimeData> data = selectionMimeData();
+    if (data) {
+        clipboard->setMimeData(data.release(), QClipboard::Selection);
+    } else {
+        clipboard->clear(QClipboard::Selection);
+    }
 }
 
 void LogView::selectAll() {
@@ -844,6 +919,8 @@ void LogView::onSaveFinished(const QString& error) {
 
 void LogView::clearLog() {
     if (saver_ || !dialogs_->confirmClear(this)) return;
+    // A copy running reads text that goes now; the clipboard keeps what it had.
+    cancelCopy();
     buffer_.clear();
     anchor_ = caret_ = 0;
     ++clearCount_;

@@ -15,10 +15,12 @@
 class QAction;
 class QMenu;
 class QMimeData;
+class QProgressDialog;
 
 namespace skerrow {
 
 class FindBar;
+class LogCopy;
 class LogSaver;
 class QuietScrollBar;
 class LogViewDialogs;
@@ -47,9 +49,22 @@ class LogView : public QAbstractScrollArea {
 public:
     // Repaints while text flows are at least this far apart.
     static constexpr int kSyncIntervalMs = 100;
+    // The largest selection that Copy puts on the clipboard. The clipboard's
+    // text stays in this process's memory until the next copy, and the program
+    // that pastes it needs as much again or more (an editor takes several
+    // bytes per byte of text), on a machine that may have 4 GB for everything.
+    // Past this, "Save selection as…" writes a selection of any size to a file
+    // with flat memory, and Copy says so. Offering the text only when a
+    // program asks for it, as the primary selection does, would hold nothing,
+    // but a paste would then read the whole range on the window's thread while
+    // the pasting program waits, and a "Clear log" would empty the clipboard.
+    static constexpr std::uint64_t kDefaultCopyLimitBytes = 250'000'000;
+    // A copy still running after this long shows its progress and a Cancel.
+    static constexpr int kDefaultCopyProgressDelayMs = 300;
 
     explicit LogView(QWidget* parent = nullptr,
-                     std::size_t chunkSize = LogBuffer::kDefaultChunkSize);
+                     std::size_t chunkSize = LogBuffer::kDefaultChunkSize,
+                     std::uint64_t ramBudget = LogBuffer::kDefaultRamBudget);
     ~LogView() override;
 
     // Text beyond the log's memory budget goes to store from now on.
@@ -77,14 +92,26 @@ public:
     // True while the view keeps the end of the log in view as text arrives.
     bool followsEnd() const;
 
-    // Copies the selection to the clipboard; nothing without a selection.
-    void copy() const;
+    // Copies the selection to the clipboard; nothing without a selection. A
+    // small selection is on the clipboard when this returns; a larger one is
+    // copied a little at a time while the window goes on, and replaces the
+    // clipboard's text only once complete. A new Copy replaces a copy still
+    // running; a "Clear log" ends it.
+    void copy();
+    bool copying() const { return copy_ != nullptr; }
+    // Ends a running copy; the clipboard keeps what it had.
+    void cancelCopy();
+    // The dialog that shows a long copy's progress; null while none shows.
+    QProgressDialog* copyProgress() const { return copyProgress_; }
+    void setCopyLimitBytes(std::uint64_t bytes) { copyLimitBytes_ = bytes; }
+    void setCopyProgressDelayMs(int ms) { copyProgressDelayMs_ = ms; }
     // Selects [begin, end) and scrolls it into view; the view then stays
     // there while text arrives, as with a selection made by the user.
     void showRange(std::uint64_t begin, std::uint64_t end);
     void selectAll();
     // The selection as the X11 primary selection offers it: the text is read
-    // from the log only when a program asks for it.
+    // from the log only when a program asks for it. Null for a selection past
+    // Copy's limit, which the primary selection does not offer.
     std::unique_ptr<QMimeData> selectionMimeData() const;
 
     // Find: the bar under the log, and the search it runs in slices.
@@ -94,7 +121,7 @@ public:
     void findPrevious();
     FindBar* findBar() const { return findBar_; }
     const LogSearch& search() const { return search_; }
-    // Bytes read per slice of a search or a save (tests use small ones).
+    // Bytes read per slice of a search, a save or a copy (tests use small ones).
     void setSliceBytes(std::size_t bytes);
 
     // Save log as…: the selection, or the whole log, with LF line ends.
@@ -164,6 +191,11 @@ private:
     std::uint64_t nextPosition(std::uint64_t position) const;
     std::uint64_t lineMoved(std::uint64_t position, long long lines) const;
 
+    void runCopy(std::int64_t budgetNs);
+    void endCopy();
+    void showCopyProgress();
+    void closeCopyProgress();
+
     void startSearch(LogSearch::Direction direction, std::uint64_t from);
     void runSearch();
     void onSaveFinished(const QString& error);
@@ -202,6 +234,14 @@ private:
 
     std::size_t sliceBytes_;
     LogSaver* saver_ = nullptr;
+
+    std::unique_ptr<LogCopy> copy_;
+    QTimer copyTimer_;
+    QElapsedTimer copyClock_;
+    QProgressDialog* copyProgress_ = nullptr;
+    std::uint64_t copyLimitBytes_ = kDefaultCopyLimitBytes;
+    int copyProgressDelayMs_ = kDefaultCopyProgressDelayMs;
+
     LogViewDialogs* dialogs_ = nullptr;
 };
 

@@ -221,7 +221,15 @@ BENCHMARK(BM_QPlainTextEditAppend)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Copy of a 100 MiB selection to the clipboard, line ends converted.
+// Copy of the selection to the clipboard, to its end: a large selection is
+// copied a few slices per turn of the event loop, which runs meanwhile.
+void CopyToTheClipboard(skerrow::LogView& view) {
+    view.copy();
+    while (view.copying()) QApplication::processEvents();
+}
+
+// Copy of a 100 MiB selection to the clipboard, line ends converted (10 MiB:
+// a case small enough for callgrind).
 void BM_LogViewCopy(benchmark::State& state) {
     const std::size_t target = static_cast<std::size_t>(state.range(0)) * kMiB;
     auto view = std::make_unique<skerrow::LogView>();
@@ -230,13 +238,13 @@ void BM_LogViewCopy(benchmark::State& state) {
     FeedLogView(*view, target);
     view->selectAll();
     for (auto _ : state) {
-        view->copy();
+        CopyToTheClipboard(*view);
         QGuiApplication::clipboard()->clear();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(view->textSize()));
 }
-BENCHMARK(BM_LogViewCopy)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogViewCopy)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // One repaint of the shown log, scrolled to its end, with a selection over the
 // last few lines. The same view grows from one size to the next.
@@ -365,7 +373,7 @@ void BM_LogViewTenDays(benchmark::State& state) {
         const auto timedCopy = [&](const std::string& name) {
             const double cpu = ThreadCpuNs();
             const auto start = std::chrono::steady_clock::now();
-            view->copy();
+            CopyToTheClipboard(*view);
             state.counters[name] =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             state.counters[name + "_cpu"] = (ThreadCpuNs() - cpu) / 1e9;

@@ -26,12 +26,15 @@ TEST(LfLineEnds, EveryLineBreakBecomesOneLf) {
     };
     const Case cases[] = {
         {{"a\r\nb"}, "a\nb"},
-        {{"a\r", "\nb"}, "a\nb"},          // CR LF split between pieces
-        {{"a\r", "", "\nb"}, "a\nb"},      // and an empty piece between them
-        {{"a\rb\nc"}, "a\nb\nc"},          // a lone CR, a lone LF
-        {{"\r\r\n\n"}, "\n\n\n"},          // CR, CR LF, LF
-        {{"a\n\r", "b"}, "a\n\nb"},        // LF CR is two breaks
-        {{"\xC2\xB0 ok"}, "\xC2\xB0 ok"},  // other bytes untouched
+        {{"a\r", "\nb"}, "a\nb"},                      // CR LF split between pieces
+        {{"a\r", "", "\nb"}, "a\nb"},                  // and an empty piece between them
+        {{"a\rb\nc"}, "a\nb\nc"},                      // a lone CR, a lone LF
+        {{"\r\r\n\n"}, "\n\n\n"},                      // CR, CR LF, LF
+        {{"a\n\r", "b"}, "a\n\nb"},                    // LF CR is two breaks
+        {{"\xC2\xB0 ok"}, "\xC2\xB0 ok"},              // other bytes untouched
+        {{"ab\r\ncd\re\r\n\r\nf"}, "ab\ncd\ne\n\nf"},  // many in one piece
+        {{"a\r", "\r", "\nb"}, "a\n\nb"},              // a CR alone in a piece
+        {{"\r\n", "\n\r", "\r"}, "\n\n\n\n"},          // breaks only
     };
     for (const Case& c : cases) {
         LfLineEnds lineEnds;
