@@ -83,6 +83,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, Te
       ports_(std::make_shared<PortTable>()) {
     BuildControls();
     AddBusOverviewAccess();
+    AddRecordingAccess();
     MSComm1->SetOnData([this](std::span<const std::uint8_t> chunk) { MSComm1_OnComm(chunk); });
     MSComm1->SetOnDeviceLost([this](const std::string& reason) { MSComm1_OnDeviceLost(reason); });
 }
@@ -382,6 +383,7 @@ QString MainWindow::PortToolTip(const PortEntry& entry) const {
 void MainWindow::Command1_Click() {
     if (MSComm1->IsOpen()) {
         MSComm1->Close();
+        StopRecording();
         AddText("Closed Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
         AddText("", kCrLf);
         Command1->setText("Open");
@@ -399,18 +401,24 @@ void MainWindow::Command1_Click() {
         }
     }
     lstCOM->setEnabled(!MSComm1->IsOpen());
+    UpdateRecordAction();
     RescanPorts();
 }
 
 void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
     AddText("Lost Skerrow " + SelectedPortText() + " " + dateTimeText_() + " : " + reason, kCrLf);
     AddText("", kCrLf);
+    StopRecording();
     Command1->setText("Open");
     lstCOM->setEnabled(!MSComm1->IsOpen());
+    UpdateRecordAction();
     RescanPorts();
 }
 
 void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
+    // Recorded first: what the log makes of it never keeps a byte from the file.
+    RecordChunk(chunk);
+    CheckRecording();
     receive_.SetMode(SeaTalkInputMode);
     receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
     statistics_.SetNow(steadyClock_());
@@ -478,6 +486,7 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
+        AddRecordingPanel(*overview_);
     }
     overview_->Refresh();
     overview_->show();
