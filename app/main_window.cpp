@@ -389,11 +389,13 @@ void MainWindow::Command1_Click() {
         Command1->setText("Open");
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
+        if (ports_->IsRecording(portNumber) && !ChooseRecordingToPlay()) return;
         if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
                             boxes_)) {
             // The input was flushed: no mark from before can still be unfinished.
             receive_.ForgetUnfinishedMark();
             AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
+            if (IsReplaying()) AddText("Playing " + player_->Path(), kCrLf);
             const std::string note = AdapterParityNote(MSComm1->DriverName());
             if (!note.empty()) AddText(note, kCrLf);
             AddText("", kCrLf);
@@ -421,7 +423,7 @@ void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
     CheckRecording();
     receive_.SetMode(SeaTalkInputMode);
     receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
-    statistics_.SetNow(steadyClock_());
+    statistics_.SetNow(ReceiveTime());
     receive_.Feed(chunk);
     std::string& text = logText_.Text();
     if (text.empty()) return;
@@ -482,7 +484,7 @@ void MainWindow::PlaceBusOverviewButton() {
 BusOverviewWindow* MainWindow::OpenBusOverview() {
     if (!overview_) {
         overview_ = new BusOverviewWindow(
-            statistics_, [this] { return steadyClock_(); },
+            statistics_, [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });

@@ -18,6 +18,7 @@
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"
+#include "serial/recording_line.h"
 #include "serial/serial_port.h"
 
 class QFileSystemWatcher;
@@ -115,6 +116,15 @@ public:
     }
     QAction* recordAction_ = nullptr;
 
+    // The line the port list's "Recording…" entry plays, and how the file to
+    // play is chosen when that entry is opened. While it plays, the statistics
+    // take their time from the recording.
+    void SetRecordingPlayer(std::shared_ptr<RecordingLine> player) { player_ = std::move(player); }
+    void SetReplayFileChooser(std::function<std::string()> choose) {
+        chooseReplayFile_ = std::move(choose);
+    }
+    bool IsReplaying() const;
+
     // Event handlers.
     void Option1_Click();
     void Option2_Click();
@@ -139,6 +149,10 @@ private:
     void RecordChunk(std::span<const std::uint8_t> chunk);
     void CheckRecording();
     std::string RecordingStatus() const;
+    // Asks for the recording to play; false when none is to be played.
+    bool ChooseRecordingToPlay();
+    // The time of what is being received: the recording's during a replay.
+    BusTime ReceiveTime() const;
     std::string SelectedPortText() const;
     void ShowPortEntries();
     void WatchDeviceDirectories();
@@ -169,6 +183,8 @@ private:
     BusTime recordingStart_{};
     QTimer* recordingCheck_ = nullptr;
     std::function<std::string()> chooseRecordingFile_;
+    std::shared_ptr<RecordingLine> player_;
+    std::function<std::string()> chooseReplayFile_;
     bool logWriteFailureShown_ = false;
     bool logReadFailureShown_ = false;
     // The start-up placement (outer, in pixels) until the frame is known, and

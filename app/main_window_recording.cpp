@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QTimer>
 
 #include "app/bus_overview_window.h"
@@ -65,7 +66,7 @@ bool MainWindow::StartRecording(const std::string& path) {
         UpdateRecordAction();
         return false;
     }
-    recordingStart_ = steadyClock_();
+    recordingStart_ = ReceiveTime();
     AddText("Recording Skerrow " + SelectedPortText() + " to " + path + " " + dateTimeText_(),
             kCrLf);
     AddText("", kCrLf);
@@ -95,7 +96,7 @@ void MainWindow::StopRecording() {
 
 void MainWindow::RecordChunk(std::span<const std::uint8_t> chunk) {
     if (!recording_) return;
-    const BusTime since = steadyClock_() - recordingStart_;
+    const BusTime since = ReceiveTime() - recordingStart_;
     recording_->Append(
         static_cast<std::uint64_t>(std::max<std::int64_t>(
             0, std::chrono::duration_cast<std::chrono::microseconds>(since).count())),
@@ -113,8 +114,41 @@ std::string MainWindow::RecordingStatus() const {
 
 void MainWindow::AddRecordingPanel(BusOverviewWindow& overview) {
     if (auto* box = qobject_cast<QBoxLayout*>(overview.layout())) {
-        box->addWidget(new RecordingPanel(recordAction_, [this] { return RecordingStatus(); }));
+        box->addWidget(new RecordingPanel(
+            recordAction_, [this] { return RecordingStatus(); }, player_,
+            [this] { return IsReplaying(); }));
     }
+}
+
+bool MainWindow::IsReplaying() const {
+    const auto number = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
+    return player_ && MSComm1->IsOpen() && ports_->IsRecording(number);
+}
+
+BusTime MainWindow::ReceiveTime() const {
+    if (!IsReplaying()) return steadyClock_();
+    return std::chrono::duration_cast<BusTime>(
+        std::chrono::microseconds(static_cast<std::int64_t>(player_->PlayedMicros())));
+}
+
+bool MainWindow::ChooseRecordingToPlay() {
+    if (!player_) return false;
+    if (!chooseReplayFile_) {
+        chooseReplayFile_ = [this] {
+            return QFileDialog::getOpenFileName(this, tr("Play a recording"), QString(),
+                                                tr("Skerrow recordings (*.rec);;All files (*)"))
+                .toStdString();
+        };
+    }
+    const std::string path = chooseReplayFile_();
+    if (path.empty()) return false;
+    if (const auto problem = player_->Load(path)) {
+        AddText("Cannot play " + *problem, kCrLf);
+        AddText("", kCrLf);
+        return false;
+    }
+    player_->SetPaused(false);
+    return true;
 }
 
 }  // namespace skerrow
