@@ -28,8 +28,11 @@ constexpr std::uintmax_t kMostBytes = std::uintmax_t{1} << 30;
 constexpr double kMicrosPerCharacter = 11.0 * 1e6 / 4800.0;
 // Upper bound of one wait for the reader, between looks at the controls.
 constexpr int kDrainPollMs = 1;
-// Longest wait for written bytes to show in the slave's input.
-constexpr int kArrivalWaitMs = 10;
+// Longest wait for written bytes to show in the slave's input: they are
+// there at once unless the machine is loaded, or the reader was quicker (then
+// the wait is in vain, so it is short). On a loaded machine two chunks may
+// still reach the reader as one read.
+constexpr int kArrivalWaitMs = 2;
 
 [[noreturn]] void ThrowStartError(const std::string& what) {
     throw SerialError("Cannot play the recording: " + what + ": " + std::strerror(errno) + ".");

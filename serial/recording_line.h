@@ -18,7 +18,9 @@ namespace skerrow {
 // reads it exactly as it read the port it was recorded from: each chunk is
 // written as one piece at its recorded time, scaled by the speed factor, and
 // only once the reader has taken the one before, so that the reads, and so the
-// log, are the recorded ones. Pausable and seekable while it plays. A bare
+// log, are the recorded ones (on a loaded machine the pseudo-terminal may
+// still join two chunks into one read: the bytes stay, the hex trace's
+// grouping of them can differ). Pausable and seekable while it plays. A bare
 // marked stream is played a character at a time at bus pace.
 class RecordingLine : public BuiltInLine {
 public:

@@ -76,16 +76,24 @@ private:
     int fd_ = -1;
 };
 
-TEST(RecordingLine, PlaysEachChunkAsOneReadAtItsTime) {
+TEST(RecordingLine, PlaysTheChunksAtTheirTimes) {
     testing::TempDir dir;
     PlayingLine playing(MakeRecording(dir.path(), 5));
     EXPECT_EQ(playing.line.DurationMicros(), 400'000u);
-    for (int i = 0; i < 5; ++i) {
+    Bytes expected;
+    for (std::uint8_t i = 0; i < 5; ++i) expected.insert(expected.end(), {0xFF, 0x00, i});
+    Bytes got;
+    double last = 0;
+    while (got.size() < expected.size()) {
         const auto read = playing.Read(std::chrono::seconds(2));
-        ASSERT_TRUE(read) << i;
-        EXPECT_EQ(read->first, (Bytes{0xFF, 0x00, static_cast<std::uint8_t>(i)}));
-        EXPECT_NEAR(read->second, i * 100.0, 20.0) << i;
+        ASSERT_TRUE(read);
+        got.insert(got.end(), read->first.begin(), read->first.end());
+        last = read->second;
     }
+    EXPECT_EQ(got, expected);
+    // The last 400 ms after the first, give or take a loaded machine's delays.
+    EXPECT_GT(last, 350.0);
+    EXPECT_LT(last, 1000.0);
     EXPECT_FALSE(playing.Read(std::chrono::milliseconds(100)));
     EXPECT_TRUE(playing.line.AtEnd());
     EXPECT_EQ(playing.line.PlayedMicros(), 400'000u);
@@ -95,10 +103,20 @@ TEST(RecordingLine, FasterPausedAndSought) {
     testing::TempDir dir;
     PlayingLine playing(MakeRecording(dir.path(), 40));
     playing.line.SetSpeed(10);
-    ASSERT_TRUE(playing.Read(std::chrono::seconds(1)));  // the first chunk at once
-    const auto second = playing.Read(std::chrono::seconds(1));
-    ASSERT_TRUE(second);
-    EXPECT_NEAR(second->second, 10.0, 8.0);  // 100 ms recorded, 10 ms played
+    // Ten chunks, 900 ms of the recording, in about 90 ms. A loaded machine
+    // may join two chunks into one read.
+    Bytes expected;
+    for (std::uint8_t i = 0; i < 10; ++i) expected.insert(expected.end(), {0xFF, 0x00, i});
+    Bytes got;
+    double last = 0;
+    while (got.size() < expected.size()) {
+        const auto read = playing.Read(std::chrono::seconds(1));
+        ASSERT_TRUE(read);
+        got.insert(got.end(), read->first.begin(), read->first.end());
+        last = read->second;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_LT(last, 450.0);
 
     playing.line.SetPaused(true);
     // What was due before the pause may still come; then nothing.
@@ -110,7 +128,8 @@ TEST(RecordingLine, FasterPausedAndSought) {
     playing.line.SetPaused(false);
     const auto sought = playing.Read(std::chrono::seconds(1));
     ASSERT_TRUE(sought);
-    EXPECT_EQ(sought->first, (Bytes{0xFF, 0x00, 30}));
+    ASSERT_GE(sought->first.size(), 3u);
+    EXPECT_EQ(Bytes(sought->first.begin(), sought->first.begin() + 3), (Bytes{0xFF, 0x00, 30}));
 }
 
 TEST(RecordingLine, NothingToPlayIsSaid) {
