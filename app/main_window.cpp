@@ -83,6 +83,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, Te
       ports_(std::make_shared<PortTable>()) {
     BuildControls();
     AddBusOverviewAccess();
+    AddRecordingAccess();
     MSComm1->SetOnData([this](std::span<const std::uint8_t> chunk) { MSComm1_OnComm(chunk); });
     MSComm1->SetOnDeviceLost([this](const std::string& reason) { MSComm1_OnDeviceLost(reason); });
 }
@@ -382,16 +383,19 @@ QString MainWindow::PortToolTip(const PortEntry& entry) const {
 void MainWindow::Command1_Click() {
     if (MSComm1->IsOpen()) {
         MSComm1->Close();
+        StopRecording();
         AddText("Closed Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
         AddText("", kCrLf);
         Command1->setText("Open");
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
+        if (ports_->IsRecording(portNumber) && !ChooseRecordingToPlay()) return;
         if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
                             boxes_)) {
             // The input was flushed: no mark from before can still be unfinished.
             receive_.ForgetUnfinishedMark();
             AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
+            if (IsReplaying()) AddText("Playing " + player_->Path(), kCrLf);
             const std::string note = AdapterParityNote(MSComm1->DriverName());
             if (!note.empty()) AddText(note, kCrLf);
             AddText("", kCrLf);
@@ -399,21 +403,27 @@ void MainWindow::Command1_Click() {
         }
     }
     lstCOM->setEnabled(!MSComm1->IsOpen());
+    UpdateRecordAction();
     RescanPorts();
 }
 
 void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
     AddText("Lost Skerrow " + SelectedPortText() + " " + dateTimeText_() + " : " + reason, kCrLf);
     AddText("", kCrLf);
+    StopRecording();
     Command1->setText("Open");
     lstCOM->setEnabled(!MSComm1->IsOpen());
+    UpdateRecordAction();
     RescanPorts();
 }
 
 void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
+    // Recorded first: what the log makes of it never keeps a byte from the file.
+    RecordChunk(chunk);
+    CheckRecording();
     receive_.SetMode(SeaTalkInputMode);
     receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
-    statistics_.SetNow(steadyClock_());
+    statistics_.SetNow(ReceiveTime());
     receive_.Feed(chunk);
     std::string& text = logText_.Text();
     if (text.empty()) return;
@@ -474,10 +484,11 @@ void MainWindow::PlaceBusOverviewButton() {
 BusOverviewWindow* MainWindow::OpenBusOverview() {
     if (!overview_) {
         overview_ = new BusOverviewWindow(
-            statistics_, [this] { return steadyClock_(); },
+            statistics_, [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
+        AddRecordingPanel(*overview_);
     }
     overview_->Refresh();
     overview_->show();

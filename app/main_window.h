@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/last_datagram_lines.h"
+#include "app/recording_writer.h"
 #include "app/spill_file.h"
 #include "seatalk/framing/fan_out_sink.h"
 #include "seatalk/framing/log_text_writer.h"
@@ -17,6 +18,7 @@
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"
+#include "serial/recording_line.h"
 #include "serial/serial_port.h"
 
 class QFileSystemWatcher;
@@ -25,6 +27,8 @@ class QRadioButton;
 class QListWidget;
 class QPushButton;
 class QCheckBox;
+class QAction;
+class QTimer;
 
 namespace skerrow {
 
@@ -101,6 +105,26 @@ public:
     void SetSteadyClock(std::function<BusTime()> clock) { steadyClock_ = std::move(clock); }
     QPushButton* busOverviewButton = nullptr;
 
+    // Recording the open port to a timed recording file: started and stopped
+    // by recordAction_ (the log's context menu and the overview window), which
+    // asks for the file here; stopped when the port closes.
+    bool StartRecording(const std::string& path);
+    void StopRecording();
+    bool IsRecording() const { return recording_ != nullptr; }
+    void SetRecordingFileChooser(std::function<std::string()> choose) {
+        chooseRecordingFile_ = std::move(choose);
+    }
+    QAction* recordAction_ = nullptr;
+
+    // The line the port list's "Recording…" entry plays, and how the file to
+    // play is chosen when that entry is opened. While it plays, the statistics
+    // take their time from the recording.
+    void SetRecordingPlayer(std::shared_ptr<RecordingLine> player) { player_ = std::move(player); }
+    void SetReplayFileChooser(std::function<std::string()> choose) {
+        chooseReplayFile_ = std::move(choose);
+    }
+    bool IsReplaying() const;
+
     // Event handlers.
     void Option1_Click();
     void Option2_Click();
@@ -119,6 +143,16 @@ private:
     void PlaceLogBox();
     void PlaceBusOverviewButton();
     void AddBusOverviewAccess();
+    void AddRecordingAccess();
+    void AddRecordingPanel(BusOverviewWindow& overview);
+    void UpdateRecordAction();
+    void RecordChunk(std::span<const std::uint8_t> chunk);
+    void CheckRecording();
+    std::string RecordingStatus() const;
+    // Asks for the recording to play; false when none is to be played.
+    bool ChooseRecordingToPlay();
+    // The time of what is being received: the recording's during a replay.
+    BusTime ReceiveTime() const;
     std::string SelectedPortText() const;
     void ShowPortEntries();
     void WatchDeviceDirectories();
@@ -145,6 +179,12 @@ private:
     PortScanner scanPorts_;
     std::vector<std::string> watchedDirs_;
     QFileSystemWatcher* deviceWatcher_ = nullptr;
+    std::unique_ptr<RecordingWriter> recording_;
+    BusTime recordingStart_{};
+    QTimer* recordingCheck_ = nullptr;
+    std::function<std::string()> chooseRecordingFile_;
+    std::shared_ptr<RecordingLine> player_;
+    std::function<std::string()> chooseReplayFile_;
     bool logWriteFailureShown_ = false;
     bool logReadFailureShown_ = false;
     // The start-up placement (outer, in pixels) until the frame is known, and

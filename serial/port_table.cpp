@@ -16,10 +16,20 @@ PortTable PortTable::WithSimulatedBus() {
     return table;
 }
 
+PortTable PortTable::WithBuiltInLines() {
+    PortTable table;
+    table.offersSimulatedBus_ = true;
+    table.offersRecording_ = true;
+    table.SetPresentDevices({});
+    return table;
+}
+
 bool PortTable::SetPresentDevices(std::vector<PortEntry> devices) {
     std::vector<PortEntry> next(entries_.begin(), entries_.begin() + kFixedPortCount);
     next.insert(next.end(), std::make_move_iterator(devices.begin()),
                 std::make_move_iterator(devices.end()));
+    // The recording player just before the simulated bus, which stays last.
+    if (offersRecording_) next.push_back({kRecordingName, "", kRecordingDescription, false, true});
     if (offersSimulatedBus_) {
         next.push_back({kSimulatedBusName, "", kSimulatedBusDescription, true});
     }
@@ -35,13 +45,18 @@ const PortEntry* PortTable::EntryOf(std::int16_t portNumber) const {
 
 std::optional<std::string> PortTable::PathOf(std::int16_t portNumber) const {
     const PortEntry* entry = EntryOf(portNumber);
-    if (!entry || entry->simulatedBus) return std::nullopt;
+    if (!entry || entry->simulatedBus || entry->recording) return std::nullopt;
     return entry->path;
 }
 
 bool PortTable::IsSimulatedBus(std::int16_t portNumber) const {
     const PortEntry* entry = EntryOf(portNumber);
     return entry && entry->simulatedBus;
+}
+
+bool PortTable::IsRecording(std::int16_t portNumber) const {
+    const PortEntry* entry = EntryOf(portNumber);
+    return entry && entry->recording;
 }
 
 std::optional<std::int16_t> PortTable::NumberOf(const std::string& name) const {

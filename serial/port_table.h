@@ -15,6 +15,7 @@ struct PortEntry {
     std::string path;
     std::string description;
     bool simulatedBus = false;
+    bool recording = false;  // plays a recording the user chooses
     bool operator==(const PortEntry&) const = default;
 };
 
@@ -22,6 +23,10 @@ inline constexpr const char* kSimulatedBusName = "SIM";
 inline constexpr const char* kSimulatedBusDescription =
     "A built-in simulated SeaTalk bus: a boat's instruments talking, to try the monitor without "
     "an adapter";
+
+inline constexpr const char* kRecordingName = "Recording\u2026";
+inline constexpr const char* kRecordingDescription =
+    "Plays a recording at the pace it was recorded, as if from its port: choose the file on Open";
 
 // The ports the window offers, numbered from 1 in list order. COM1 to COM3
 // always come first and open the on-board ports /dev/ttyS0 to /dev/ttyS2;
@@ -36,6 +41,8 @@ public:
     PortTable();
     // COM1 to COM3, then the simulated bus.
     static PortTable WithSimulatedBus();
+    // COM1 to COM3, then the recording player and the simulated bus.
+    static PortTable WithBuiltInLines();
 
     // Replaces the entries after COM1 to COM3; true when the list changed.
     bool SetPresentDevices(std::vector<PortEntry> devices);
@@ -45,6 +52,7 @@ public:
     // for the simulated bus.
     std::optional<std::string> PathOf(std::int16_t portNumber) const;
     bool IsSimulatedBus(std::int16_t portNumber) const;
+    bool IsRecording(std::int16_t portNumber) const;
     // The port number of the entry with this name; nullopt when absent.
     std::optional<std::int16_t> NumberOf(const std::string& name) const;
 
@@ -53,6 +61,7 @@ private:
 
     std::vector<PortEntry> entries_;
     bool offersSimulatedBus_ = false;
+    bool offersRecording_ = false;
 };
 
 // The name used for port `portNumber` in the error box: "COM" and the number

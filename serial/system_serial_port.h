@@ -4,6 +4,7 @@
 
 #include "serial/linux_serial_port.h"
 #include "serial/port_table.h"
+#include "serial/recording_line.h"
 
 namespace skerrow {
 
@@ -11,5 +12,8 @@ namespace skerrow {
 // simulated bus entry opens a SimulatedBus that the port keeps for its whole
 // life.
 std::unique_ptr<SerialPort> MakeSystemSerialPort(std::shared_ptr<const PortTable> ports);
+// The same, with the recording entry playing `recording`.
+std::unique_ptr<SerialPort> MakeSystemSerialPort(std::shared_ptr<const PortTable> ports,
+                                                 std::shared_ptr<RecordingLine> recording);
 
 }  // namespace skerrow

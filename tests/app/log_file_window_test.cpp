@@ -2,7 +2,6 @@
 // log says so once, loses nothing, and the window goes on appending and
 // showing text.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <QImage>
 #include <QScrollBar>
@@ -16,6 +15,7 @@
 #include "tests/app/window_fixture.h"
 #include "tests/support/memory_spill_store.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tiny_file_system.h"
 
 namespace skerrow {
 namespace {
@@ -23,29 +23,12 @@ namespace {
 using testing::DatagramLine;
 using testing::MemorySpillState;
 using testing::MemorySpillStore;
-using testing::TempDir;
+using testing::TinyFileSystem;
 using testing::WindowFixture;
 
 const std::string kCrLf = "\r\n";
 const std::string kNotice =
     "Log file full: newer text stays in memory from here on (No space left on device)";
-
-// A tmpfs of 1 MiB, where this process may mount one (as root).
-class TinyFileSystem {
-public:
-    TinyFileSystem()
-        : mounted_(::mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                           "size=1m,mode=0700") == 0) {}
-    ~TinyFileSystem() {
-        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& path() const { return dir_.path(); }
-
-private:
-    TempDir dir_;
-    bool mounted_;
-};
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;

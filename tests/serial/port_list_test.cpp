@@ -64,6 +64,23 @@ TEST(PortTable, TheSimulatedBusComesLastAsDevicesComeAndGo) {
     EXPECT_EQ(PortTable().NumberOf("SIM"), std::nullopt);
 }
 
+TEST(PortTable, TheRecordingPlayerComesJustBeforeTheSimulatedBus) {
+    PortTable table = PortTable::WithBuiltInLines();
+    ASSERT_EQ(table.Entries().size(), 5u);
+    EXPECT_EQ(table.NumberOf(kRecordingName), 4);
+    EXPECT_TRUE(table.IsRecording(4));
+    EXPECT_FALSE(table.IsSimulatedBus(4));
+    EXPECT_EQ(table.PathOf(4), std::nullopt);
+    EXPECT_EQ(table.NumberOf("SIM"), 5);
+    EXPECT_FALSE(table.IsRecording(5));
+
+    EXPECT_TRUE(table.SetPresentDevices({{"ttyUSB0", "/dev/ttyUSB0", "usb"}}));
+    EXPECT_EQ(table.NumberOf(kRecordingName), 5);
+    EXPECT_TRUE(table.IsRecording(5));
+    EXPECT_EQ(table.NumberOf("SIM"), 6);
+    EXPECT_FALSE(PortTable::WithSimulatedBus().NumberOf(kRecordingName));
+}
+
 // A made-up /dev, /sys/class/tty and /dev/serial/by-id.
 class DeviceTree : public ::testing::Test {
 protected:

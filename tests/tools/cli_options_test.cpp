@@ -66,6 +66,48 @@ TEST(CliOptions, SentencesAndNetwork) {
     EXPECT_EQ(ParseCliOptions({"f"}).options->output, OutputFormat::Log);
 }
 
+TEST(CliOptions, RecordingPaceAndMoments) {
+    const auto r = ParseCliOptions({"--pace", "original", "--from=1:30", "--to", "x.rec"});
+    EXPECT_FALSE(r.options);  // --to took "x.rec" as its value
+    const auto paced = ParseCliOptions({"--pace=2.5", "--events", "byte", "x.rec"});
+    ASSERT_TRUE(paced.options) << paced.error;
+    EXPECT_EQ(paced.options->pace, 2.5);
+    EXPECT_TRUE(paced.options->eventsGiven);
+    EXPECT_EQ(ParseCliOptions({"x.rec"}).options->pace, 0);
+    EXPECT_FALSE(ParseCliOptions({"x.rec"}).options->eventsGiven);
+    EXPECT_EQ(ParseCliOptions({"--pace", "original", "x.rec"}).options->pace, 1);
+    EXPECT_EQ(ParseCliOptions({"--pace", "2", "--pace", "fast", "x.rec"}).options->pace, 0);
+
+    struct Case {
+        const char* text;
+        std::optional<RecordingMoment> moment;
+    };
+    const Case cases[] = {
+        {"90", RecordingMoment{false, 90'000'000}},
+        {"90s", RecordingMoment{false, 90'000'000}},
+        {"1.5s", RecordingMoment{false, 1'500'000}},
+        {"0.000001", RecordingMoment{false, 1}},
+        {"1:30", RecordingMoment{false, 90'000'000}},
+        {"+00:01:30", RecordingMoment{false, 90'000'000}},
+        {"2:00:00.5", RecordingMoment{false, 7'200'500'000}},
+        {"1970-01-01T00:00:01Z", RecordingMoment{true, 1'000'000}},
+        {"2026-12-15T10:00:00.25Z", RecordingMoment{true, 1'797'328'800'250'000}},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"1:3", std::nullopt},
+        {"1:60", std::nullopt},
+        {"1:60:00", std::nullopt},
+        {"1:2:3:4", std::nullopt},
+        {"1.1234567", std::nullopt},
+        {"5m", std::nullopt},
+        {"2026-12-15T10:00:00", std::nullopt},
+        {"2026-12-15T24:00:00Z", std::nullopt},
+        {"2026-13-15T10:00:00Z", std::nullopt},
+        {"2026-12-15 10:00:00Z", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseRecordingMoment(c.text), c.moment) << c.text;
+}
+
 TEST(CliOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad{
         {},
@@ -77,6 +119,11 @@ TEST(CliOptions, UsageErrors) {
         {"a", "b"},
         {"f", "--mode"},
         {"--output", "xml", "f"},
+        {"--pace", "-1", "f"},
+        {"--pace", "nan", "f"},
+        {"--pace", "inf", "f"},
+        {"--from", "later", "f"},
+        {"--simulate", "--from", "1"},
         {"--output=json", "--serve", "tcp:10110", "f"},  // the network takes sentences
         {"--serve", "tcp:1", "f"},                       // --serve needs sentences
         {"--output=stalk", "--serve", "tcp:65536", "f"},

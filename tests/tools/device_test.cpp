@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/pty_pair.h"
+#include "tests/support/read_recording.h"
 
 namespace {
 
@@ -127,11 +128,13 @@ TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
     kill(monitor.Pid(), SIGINT);
     EXPECT_EQ(monitor.ExitStatus(), 0);
     EXPECT_TRUE(monitor.errors.empty()) << monitor.errors;
-    // The recording holds the line exactly as read.
-    std::ifstream recorded(record, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(recorded),
-                                          std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, kSpeedDatagram);
+    // The recording holds the line exactly as read, with the port's name.
+    const auto recorded = skerrow::testing::ReadRecording(record);
+    EXPECT_EQ(recorded.kind, skerrow::RecordingReader::Kind::Timed);
+    ASSERT_TRUE(recorded.header);
+    EXPECT_EQ(recorded.header->port, pty.SlavePath());
+    EXPECT_EQ(recorded.Stream(), kSpeedDatagram);
+    EXPECT_EQ(recorded.unread, 0u);
     std::remove(record.c_str());
     // The port was released: another program can take it now.
     const int fd = open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

@@ -194,9 +194,10 @@ TEST(SkerrowLogOpenMessages, TheLinesSettingsAreRestoredOnClose) {
 TEST(SkerrowLogHelp, ListsEveryOptionOnALineOfItsOwn) {
     const Finished run = RunSkerrowLog({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--mode", "--hex", "--no-hex", "--decoded", "--no-decoded",
-                               "--datagrams", "--no-datagrams", "--events", "--lf", "--record",
-                               "--simulate", "--seconds", "--seed", "--fast", "--help"}) {
+    for (const char* option :
+         {"--mode", "--hex", "--no-hex", "--decoded", "--no-decoded", "--datagrams",
+          "--no-datagrams", "--events", "--lf", "--record", "--pace", "--from", "--to",
+          "--simulate", "--seconds", "--seed", "--fast", "--help"}) {
         std::istringstream lines(run.out);
         int found = 0;
         for (std::string line; std::getline(lines, line);) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/read_file.h"
+#include "tests/support/read_recording.h"
 
 namespace {
 
@@ -84,7 +85,11 @@ TEST_F(WriteSafety, RecordingGoesToANewOrExistingFile) {
     for (const char* target : {"new.bin", "old.bin"}) {
         const Run run = SkerrowLog(std::string("--record ") + target + " r.bin");
         EXPECT_EQ(run.status, 0) << target << run.errors;
-        EXPECT_EQ(ReadFile(dir_ / target), ReadFile(kCapture)) << target;
+        const auto recorded = skerrow::testing::ReadRecording(dir_ / target);
+        EXPECT_EQ(recorded.kind, skerrow::RecordingReader::Kind::Timed) << target;
+        const std::string capture = ReadFile(kCapture);
+        EXPECT_EQ(recorded.Stream(), std::vector<std::uint8_t>(capture.begin(), capture.end()))
+            << target;
     }
     const Run missingFolder = SkerrowLog("--record no/such/folder.bin r.bin");
     EXPECT_EQ(missingFolder.status, 1);

@@ -1,20 +1,23 @@
 #include "tools/skerrow_log/cli_options.h"
 
 #include <charconv>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace skerrow {
 
 const char* const kCliUsage =
     "usage: skerrow-log [--mode bus|simulation] [--hex|--no-hex] [--decoded|--no-decoded]\n"
     "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
-    "                   [--record FILE] [--json] [--stats]\n"
+    "                   [--record FILE] [--pace original|fast|N] [--from T] [--to T]\n"
+    "                   [--json] [--stats]\n"
     "                   [--output log|nmea0183|stalk|json] [--serve tcp:PORT]\n"
     "                   [--udp HOST:PORT] [--quiet] SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
-    "SOURCE is a serial device under /dev, a file holding a recorded marked stream,\n"
-    "or - for standard input. --simulate reads the built-in simulated bus instead.\n";
+    "SOURCE is a serial device under /dev, a recording (timed, or a bare marked\n"
+    "stream), or - for standard input. --simulate reads the built-in simulated bus.\n";
 
 const char* const kCliOptionHelp =
     "options:\n"
@@ -24,7 +27,13 @@ const char* const kCliOptionHelp =
     "  --datagrams, --no-datagrams  show each datagram's bytes (default on)\n"
     "  --events byte|burst    from a file: a byte per event (default), or as read at once\n"
     "  --lf                   end lines with LF instead of CR LF\n"
-    "  --record FILE          also write the marked stream as read to FILE (a regular file)\n"
+    "  --record FILE          also record the input to FILE (a regular file) with the\n"
+    "                         time each chunk arrived\n"
+    "  --pace original|fast|N  a timed recording at its own pace, as fast as possible\n"
+    "                         (default) or N times faster (N may be a fraction)\n"
+    "  --from T, --to T       only the part of a timed recording from/to T: a UTC time\n"
+    "                         (2026-12-15T10:00:00Z) or an offset from its start\n"
+    "                         (90s, 1:30, 1:02:30)\n"
     "  --output FORMAT        what goes to standard output: log (default), nmea0183\n"
     "                         (NMEA 0183 sentences, talker II), stalk ($STALK sentences)\n"
     "                         or json (one JSON object per datagram)\n"
@@ -53,6 +62,101 @@ std::optional<std::uint64_t> ParseCount(const std::string& text) {
     return value;
 }
 
+// Only digits, at most twelve of them.
+std::optional<std::int64_t> ParseDigits(std::string_view text) {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Seconds with an optional fraction of up to six digits, in microseconds.
+std::optional<std::int64_t> ParseSecondsMicros(std::string_view text) {
+    const auto dot = text.find('.');
+    const auto whole = ParseDigits(text.substr(0, dot));
+    if (!whole) return std::nullopt;
+    std::int64_t micros = *whole * 1'000'000;
+    if (dot != std::string_view::npos) {
+        std::string fraction(text.substr(dot + 1));
+        if (fraction.empty() || fraction.size() > 6) return std::nullopt;
+        fraction.resize(6, '0');
+        const auto digits = ParseDigits(fraction);
+        if (!digits) return std::nullopt;
+        micros += *digits;
+    }
+    return micros;
+}
+
+// Seconds of a minute: two digits and an optional fraction, below 60.
+std::optional<std::int64_t> ParseSecondsOfMinute(std::string_view text) {
+    if (text.size() < 2 || (text.size() > 2 && text[2] != '.')) return std::nullopt;
+    const auto micros = ParseSecondsMicros(text);
+    if (!micros || *micros >= 60'000'000) return std::nullopt;
+    return micros;
+}
+
+// YYYY-MM-DDTHH:MM:SS[.ffffff]Z
+std::optional<std::int64_t> ParseUtcMicros(std::string_view text) {
+    if (text.size() < 20 || text.back() != 'Z' || text[4] != '-' || text[7] != '-' ||
+        text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+        return std::nullopt;
+    }
+    const auto year = ParseDigits(text.substr(0, 4));
+    const auto month = ParseDigits(text.substr(5, 2));
+    const auto day = ParseDigits(text.substr(8, 2));
+    const auto hour = ParseDigits(text.substr(11, 2));
+    const auto minute = ParseDigits(text.substr(14, 2));
+    const auto second = ParseSecondsOfMinute(text.substr(17, text.size() - 18));
+    if (!year || !month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)),
+                                           std::chrono::month(static_cast<unsigned>(*month)),
+                                           std::chrono::day(static_cast<unsigned>(*day))};
+    if (!date.ok()) return std::nullopt;
+    const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    return ((days * 24 + *hour) * 60 + *minute) * 60'000'000 + *second;
+}
+
+// "S[.f][s]", "M:SS[.f]" or "H:MM:SS[.f]", each with an optional leading "+".
+std::optional<std::int64_t> ParseOffsetMicros(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0;;) {
+        const auto colon = text.find(':', at);
+        parts.push_back(text.substr(at, colon == std::string_view::npos ? colon : colon - at));
+        if (colon == std::string_view::npos) break;
+        at = colon + 1;
+    }
+    if (parts.size() == 1) {
+        if (text.ends_with('s')) text.remove_suffix(1);
+        return ParseSecondsMicros(text);
+    }
+    if (parts.size() > 3) return std::nullopt;
+    const auto seconds = ParseSecondsOfMinute(parts.back());
+    const auto minutes = ParseDigits(parts[parts.size() - 2]);
+    const auto hours = parts.size() == 3 ? ParseDigits(parts[0]) : std::optional<std::int64_t>(0);
+    if (!seconds || !minutes || !hours) return std::nullopt;
+    if (parts.size() == 3 && (parts[1].size() != 2 || *minutes > 59)) return std::nullopt;
+    return (*hours * 60 + *minutes) * 60'000'000 + *seconds;
+}
+
+std::optional<double> ParsePace(const std::string& text) {
+    if (text == "original") return 1.0;
+    if (text == "fast") return 0.0;
+    double factor = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, factor);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != end || !(factor > 0) ||
+        factor > 1e6) {
+        return std::nullopt;
+    }
+    return factor;
+}
+
 std::optional<std::uint16_t> ParsePort(const std::string& text) {
     const auto number = ParseCount(text);
     if (!number || *number == 0 || *number > 65535) return std::nullopt;
@@ -61,11 +165,23 @@ std::optional<std::uint16_t> ParsePort(const std::string& text) {
 
 }  // namespace
 
+std::optional<RecordingMoment> ParseRecordingMoment(const std::string& text) {
+    if (text.find('T') != std::string::npos) {
+        const auto micros = ParseUtcMicros(text);
+        if (!micros) return std::nullopt;
+        return RecordingMoment{true, *micros};
+    }
+    const auto micros = ParseOffsetMicros(text);
+    if (!micros) return std::nullopt;
+    return RecordingMoment{false, *micros};
+}
+
 CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     CliOptions options;
     std::optional<std::uint64_t> seedValue;
     bool haveSource = false;
     bool onlyOperands = false;
+    bool paceGiven = false;
 
     const std::map<std::string, std::function<void()>> flags{
         {"--hex", [&] { options.log.showInputHex = 1; }},
@@ -110,7 +226,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             inlineValue = true;
         }
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
-            arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp") {
+            arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp" &&
+            arg != "--pace" && arg != "--from" && arg != "--to") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -126,6 +243,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                 return Fail("--mode takes bus or simulation, not: " + value);
             }
         } else if (arg == "--events") {
+            options.eventsGiven = true;
             if (value == "byte") {
                 options.events = EventGrouping::Byte;
             } else if (value == "burst") {
@@ -133,6 +251,20 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             } else {
                 return Fail("--events takes byte or burst, not: " + value);
             }
+        } else if (arg == "--pace") {
+            const auto pace = ParsePace(value);
+            if (!pace) return Fail("--pace takes original, fast or a speed factor, not: " + value);
+            options.pace = *pace;
+            paceGiven = true;
+        } else if (arg == "--from" || arg == "--to") {
+            const auto moment = ParseRecordingMoment(value);
+            if (!moment) {
+                return Fail(arg +
+                            " takes a UTC time (2026-12-15T10:00:00Z) or an offset (90s, 1:30, "
+                            "1:02:30), not: " +
+                            value);
+            }
+            (arg == "--from" ? options.from : options.to) = *moment;
         } else if (arg == "--seconds" || arg == "--seed") {
             const auto number = ParseCount(value);
             if (!number) return Fail(arg + " takes a whole number, not: " + value);
@@ -173,6 +305,13 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         return Fail("--seconds, --seed and --fast go with --simulate");
     }
     if (!haveSource && !options.simulate) return Fail("no SOURCE given");
+    if (options.simulate && (paceGiven || options.from || options.to)) {
+        return Fail("--pace, --from and --to go with a recording as SOURCE");
+    }
+    if (options.from && options.to && options.from->absolute == options.to->absolute &&
+        options.from->micros > options.to->micros) {
+        return Fail("--from comes after --to");
+    }
     if (options.json) options.output = OutputFormat::Json;
     options.json = options.output == OutputFormat::Json;
     if ((options.servePort || options.udpTarget) &&

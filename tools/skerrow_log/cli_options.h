@@ -14,10 +14,19 @@ namespace skerrow {
 // sentence or JSON object a line for other programs.
 enum class OutputFormat { Log, Nmea0183, Stalk, Json };
 
+// A point in a timed recording given by --from or --to: a time of day in UTC
+// (microseconds since the Unix epoch) or an offset from the recording's start.
+struct RecordingMoment {
+    bool absolute = false;
+    std::int64_t micros = 0;
+    bool operator==(const RecordingMoment&) const = default;
+};
+
 struct CliOptions {
     std::int16_t mode = 2;  // 1 instrument bus, 2 simulation
     LogOptions log;
     EventGrouping events = EventGrouping::Byte;
+    bool eventsGiven = false;  // a timed recording is otherwise grouped as it was read
     bool lineFeedOnly = false;
     std::optional<std::string> recordPath;
     std::string source;  // a device under /dev, a file, or "-" for standard input
@@ -27,6 +36,11 @@ struct CliOptions {
     std::uint64_t seed = 1;
     bool fast = false;  // as fast as possible instead of at bus pace
     bool help = false;
+    // Replaying a timed recording: 0 as fast as possible (the default), 1 at
+    // its own pace, N times faster.
+    double pace = 0;
+    std::optional<RecordingMoment> from;  // the part of a timed recording to replay
+    std::optional<RecordingMoment> to;
     // Standard output holds one JSON object per datagram instead of the log
     // (--json, or --output json).
     bool json = false;
@@ -42,6 +56,9 @@ struct CliParseResult {
     std::optional<CliOptions> options;
     std::string error;  // set when options is empty
 };
+
+// "90", "90s", "1.5s", "1:30", "+00:01:30" (offsets) or "2026-12-15T10:00:00Z".
+std::optional<RecordingMoment> ParseRecordingMoment(const std::string& text);
 
 CliParseResult ParseCliOptions(const std::vector<std::string>& args);
 

@@ -52,6 +52,15 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
             << "; bytes that program reads never reach this log\n";
     }
 
+    const BusTime recordStart = SteadyNow();
+    if (record && !record->Begin({std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count(),
+                                  path, port.DriverName()})) {
+        err << "skerrow-log: " << record->Message() << "\n";
+        return 1;
+    }
+
     ReceivePipeline pipeline(sinks.Sink(), SystemTextLocale(), EventGrouping::PerRead);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
@@ -73,13 +82,18 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
 
     port.SetOnData([&](std::span<const std::uint8_t> chunk) {
         if (exitCode != 0) return;
-        if (record && !record->Write(chunk)) {
+        const BusTime arrived = SteadyNow();
+        if (record && !record->Write(static_cast<std::uint64_t>(
+                                         std::chrono::duration_cast<std::chrono::microseconds>(
+                                             arrived - recordStart)
+                                             .count()),
+                                     chunk)) {
             err << "skerrow-log: " << record->Message() << "\n";
             exitCode = 1;
             QCoreApplication::exit(1);
             return;
         }
-        sinks.SetTimes(SteadyNow(), std::chrono::system_clock::now());
+        sinks.SetTimes(arrived, std::chrono::system_clock::now());
         pipeline.Feed(chunk);
         if (!output.Append(sinks.Text())) return outputFailed();
         outputReady.setEnabled(output.Pending());

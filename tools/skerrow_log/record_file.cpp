@@ -16,8 +16,11 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+// The recording is on the disk when the program ends, also on SIGINT.
 RecordFile::~RecordFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::fsync(fd_);
+    ::close(fd_);
 }
 
 RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string& source) {
@@ -58,7 +61,18 @@ RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string&
     return Refusal::None;
 }
 
-bool RecordFile::Write(std::span<const std::uint8_t> bytes) {
+bool RecordFile::Begin(const RecordingHeader& header) {
+    began_ = true;
+    return WriteAll(EncodeRecordingHeader(header));
+}
+
+bool RecordFile::Write(std::uint64_t offsetMicros, std::span<const std::uint8_t> bytes) {
+    encoded_.clear();
+    AppendRecordedChunks(encoded_, offsetMicros, bytes);
+    return WriteAll(encoded_);
+}
+
+bool RecordFile::WriteAll(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -1,0 +1,118 @@
+#include "seatalk/recording/recording_reader.h"
+
+#include <algorithm>
+
+namespace skerrow {
+namespace {
+
+std::uint64_t ReadLittleEndian(const std::uint8_t* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+constexpr std::size_t kMagicBytes = sizeof kRecordingMagic;
+
+}  // namespace
+
+void RecordingReader::Feed(std::span<const std::uint8_t> bytes) {
+    if (kind_ == Kind::Damaged) return;
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (kind_ == Kind::Undecided) Decide();
+    if (kind_ == Kind::Timed && !header_) ReadHeader();
+}
+
+void RecordingReader::Finish() {
+    finished_ = true;
+    if (kind_ == Kind::Undecided) kind_ = Kind::Bare;
+    if (kind_ == Kind::Timed && !header_) {
+        kind_ = Kind::Damaged;
+        error_ = "the recording ends inside its header";
+    }
+}
+
+void RecordingReader::Decide() {
+    const std::size_t compared = std::min(buffer_.size(), kMagicBytes);
+    if (!std::equal(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(compared),
+                    std::begin(kRecordingMagic))) {
+        kind_ = Kind::Bare;
+    } else if (compared == kMagicBytes) {
+        kind_ = Kind::Timed;
+    }
+}
+
+void RecordingReader::ReadHeader() {
+    // magic, version, start time, then two names with their lengths
+    constexpr std::size_t kFixed = kMagicBytes + 1 + 8;
+    if (buffer_.size() < kFixed + 2) return;
+    const std::uint8_t version = buffer_[kMagicBytes];
+    if (version != kRecordingVersion) {
+        kind_ = Kind::Damaged;
+        error_ = "the recording is of version " + std::to_string(version) +
+                 ", this program reads version " + std::to_string(kRecordingVersion);
+        return;
+    }
+    std::size_t at = kFixed;
+    const std::size_t portLength = ReadLittleEndian(&buffer_[at], 2);
+    at += 2;
+    if (buffer_.size() < at + portLength + 2) return;
+    const std::size_t portAt = at;
+    at += portLength;
+    const std::size_t driverLength = ReadLittleEndian(&buffer_[at], 2);
+    at += 2;
+    if (buffer_.size() < at + driverLength) return;
+
+    RecordingHeader header;
+    header.startMicros = static_cast<std::int64_t>(ReadLittleEndian(&buffer_[kMagicBytes + 1], 8));
+    header.port.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(portAt),
+                       buffer_.begin() + static_cast<std::ptrdiff_t>(portAt + portLength));
+    header.driver.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(at),
+                         buffer_.begin() + static_cast<std::ptrdiff_t>(at + driverLength));
+    header_ = std::move(header);
+    read_ = at + driverLength;
+}
+
+std::optional<RecordedChunk> RecordingReader::Next() {
+    if (kind_ != Kind::Timed || !header_) return std::nullopt;
+    const std::size_t available = buffer_.size() - read_;
+    if (available < kRecordedChunkHeadBytes) {
+        Compact();
+        return std::nullopt;
+    }
+    const std::uint8_t* head = &buffer_[read_];
+    const std::uint64_t offset = ReadLittleEndian(head, 8);
+    const std::size_t length = ReadLittleEndian(head + 8, 4);
+    if (length == 0 || length > kMaxRecordedChunkBytes) {
+        kind_ = Kind::Damaged;
+        error_ = "the recording is damaged: a chunk of " + std::to_string(length) + " bytes";
+        return std::nullopt;
+    }
+    if (available < kRecordedChunkHeadBytes + length) {
+        Compact();
+        return std::nullopt;
+    }
+    RecordedChunk chunk;
+    chunk.offsetMicros = offset;
+    const auto begin =
+        buffer_.begin() + static_cast<std::ptrdiff_t>(read_ + kRecordedChunkHeadBytes);
+    chunk.bytes.assign(begin, begin + static_cast<std::ptrdiff_t>(length));
+    read_ += kRecordedChunkHeadBytes + length;
+    return chunk;
+}
+
+std::vector<std::uint8_t> RecordingReader::TakeBare() {
+    if (kind_ != Kind::Bare) return {};
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(buffer_);
+    read_ = 0;
+    return bytes;
+}
+
+// Drops what was read, so that a long recording is held one chunk at a time.
+void RecordingReader::Compact() {
+    if (read_ == 0) return;
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(read_));
+    read_ = 0;
+}
+
+}  // namespace skerrow

@@ -1,0 +1,285 @@
+#include "serial/recording_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "seatalk/recording/recording_reader.h"
+#include "serial/serial_error.h"
+
+namespace skerrow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A recording held in memory whole: far more than a long trip.
+constexpr std::uintmax_t kMostBytes = std::uintmax_t{1} << 30;
+// Bus pace for a stream without times: 11 bits a character at 4800 baud.
+constexpr double kMicrosPerCharacter = 11.0 * 1e6 / 4800.0;
+// Upper bound of one wait for the reader, between looks at the controls.
+constexpr int kDrainPollMs = 1;
+// Longest wait for written bytes to show in the slave's input: they are
+// there at once unless the machine is loaded, or the reader was quicker (then
+// the wait is in vain, so it is short). On a loaded machine two chunks may
+// still reach the reader as one read.
+constexpr int kArrivalWaitMs = 2;
+
+[[noreturn]] void ThrowStartError(const std::string& what) {
+    throw SerialError("Cannot play the recording: " + what + ": " + std::strerror(errno) + ".");
+}
+
+}  // namespace
+
+RecordingLine::~RecordingLine() {
+    Stop();
+}
+
+std::optional<std::string> RecordingLine::Load(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return "cannot read " + path + ": " + error.message();
+    if (size > kMostBytes) return path + " is larger than 1 GB";
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size))) {
+        return "cannot read " + path;
+    }
+    RecordingReader reader;
+    reader.Feed(file);
+    reader.Finish();
+    std::vector<std::uint8_t> bytes;
+    std::vector<Chunk> chunks;
+    std::int64_t start = 0;
+    if (reader.GetKind() == RecordingReader::Kind::Bare) {
+        // A character a chunk (FF 00 X and FF FF are one character), at bus pace.
+        bytes = reader.TakeBare();
+        std::size_t character = 0;
+        for (std::size_t at = 0; at < bytes.size(); ++character) {
+            std::size_t length = 1;
+            if (bytes[at] == 0xFF && at + 1 < bytes.size()) length = bytes[at + 1] == 0x00 ? 3 : 2;
+            length = std::min(length, bytes.size() - at);
+            chunks.push_back(
+                {static_cast<std::uint64_t>(static_cast<double>(character) * kMicrosPerCharacter),
+                 at, length});
+            at += length;
+        }
+    } else {
+        while (auto chunk = reader.Next()) {
+            chunks.push_back({chunk->offsetMicros, bytes.size(), chunk->bytes.size()});
+            bytes.insert(bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
+        }
+        if (reader.GetKind() == RecordingReader::Kind::Damaged && chunks.empty()) {
+            return path + ": " + reader.Error();
+        }
+        start = reader.Header() ? reader.Header()->startMicros : 0;
+    }
+    if (chunks.empty()) return path + " holds nothing to play";
+    path_ = path;
+    startMicros_ = start;
+    bytes_ = std::move(bytes);
+    chunks_ = std::move(chunks);
+    duration_ = chunks_.back().micros - std::min(chunks_.back().micros, chunks_.front().micros);
+    return std::nullopt;
+}
+
+std::string RecordingLine::Start() {
+    Stop();
+    if (chunks_.empty()) {
+        errno = ENOENT;
+        ThrowStartError("no recording chosen");
+    }
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0) ThrowStartError("no pseudo-terminal");
+    char name[128] = {};
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+        ::ptsname_r(master_, name, sizeof name) != 0) {
+        const int error = errno;
+        Stop();
+        errno = error;
+        ThrowStartError("pseudo-terminal refused");
+    }
+    // Opened before the control takes the slave for itself.
+    probe_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (probe_ < 0) {
+        const int error = errno;
+        Stop();
+        errno = error;
+        ThrowStartError("pseudo-terminal not readable");
+    }
+    return name;
+}
+
+void RecordingLine::DeviceConfigured() {
+    if (master_ < 0) throw SerialError("The recording is not started.");
+    termios slave{};
+    if (::tcgetattr(master_, &slave) != 0) ThrowStartError("cannot read the line settings");
+    // The recording holds the marked stream already: the slave must not mark again.
+    slave.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+    if (::tcsetattr(master_, TCSANOW, &slave) != 0) ThrowStartError("cannot set the line");
+    if (player_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+        seekIndex_ = 0;
+    }
+    atEnd_ = false;
+    player_ = std::thread([this] { Run(); });
+}
+
+void RecordingLine::Stop() {
+    if (player_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        player_.join();
+    }
+    if (probe_ >= 0) ::close(probe_);
+    if (master_ >= 0) ::close(master_);
+    probe_ = -1;
+    master_ = -1;
+}
+
+void RecordingLine::SetSpeed(double factor) {
+    if (!(factor > 0)) return;
+    {
+        std::lock_guard lock(mutex_);
+        // The playing clock goes on from where it is, at the new speed.
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double, std::micro>(now - anchor_).count();
+        if (!paused_) {
+            anchorMicros_ += static_cast<std::uint64_t>(std::max(0.0, elapsed) * speed_.load());
+        }
+        anchor_ = now;
+        speed_ = factor;
+    }
+    changed_.notify_all();
+}
+
+void RecordingLine::SetPaused(bool paused) {
+    {
+        std::lock_guard lock(mutex_);
+        if (paused == paused_) return;
+        const auto now = Clock::now();
+        if (paused) {
+            const double elapsed = std::chrono::duration<double, std::micro>(now - anchor_).count();
+            anchorMicros_ += static_cast<std::uint64_t>(std::max(0.0, elapsed) * speed_.load());
+        }
+        anchor_ = now;
+        paused_ = paused;
+    }
+    changed_.notify_all();
+}
+
+void RecordingLine::SeekTo(std::uint64_t micros) {
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t target = chunks_.empty() ? 0 : chunks_.front().micros + micros;
+        const auto found = std::lower_bound(
+            chunks_.begin(), chunks_.end(), target,
+            [](const Chunk& chunk, std::uint64_t time) { return chunk.micros < time; });
+        seekIndex_ = static_cast<std::size_t>(found - chunks_.begin());
+    }
+    changed_.notify_all();
+}
+
+void RecordingLine::Run() {
+    std::size_t index = 0;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            if (seekIndex_) {
+                index = *seekIndex_;
+                seekIndex_.reset();
+                if (index < chunks_.size()) {
+                    anchorMicros_ = chunks_[index].micros;
+                    anchor_ = Clock::now();
+                    atEnd_ = false;
+                }
+            }
+        }
+        if (index >= chunks_.size()) {
+            atEnd_ = true;
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || seekIndex_.has_value(); });
+            continue;
+        }
+        if (!WaitUntilDue(index)) continue;
+        const WriteResult written = WriteChunk(chunks_[index]);
+        if (written == WriteResult::Failed) return;  // the line is gone
+        if (written == WriteResult::Interrupted) continue;
+        played_ = chunks_[index].micros - chunks_.front().micros;
+        ++index;
+    }
+}
+
+bool RecordingLine::WaitUntilDue(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_ || seekIndex_) return false;
+        if (!paused_) {
+            const double ahead =
+                static_cast<double>(chunks_[index].micros) - static_cast<double>(anchorMicros_);
+            const auto due =
+                anchor_ + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double, std::micro>(ahead / speed_.load()));
+            if (Clock::now() >= due) return true;
+            changed_.wait_until(lock, due);
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
+
+std::size_t RecordingLine::SlaveHolds() const {
+    int waiting = 0;
+    if (::ioctl(probe_, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    return static_cast<std::size_t>(waiting);
+}
+
+RecordingLine::WriteResult RecordingLine::WriteChunk(const Chunk& chunk) {
+    // The reader takes the chunk before as one read of its own first.
+    while (SlaveHolds() > 0) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_ || seekIndex_) return WriteResult::Interrupted;
+        }
+        ::poll(nullptr, 0, kDrainPollMs);
+    }
+    std::size_t done = 0;
+    while (done < chunk.length) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return WriteResult::Interrupted;
+        }
+        const ssize_t count =
+            ::write(master_, bytes_.data() + chunk.begin + done, chunk.length - done);
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return WriteResult::Failed;
+        pollfd out{master_, POLLOUT, 0};
+        ::poll(&out, 1, 200);
+    }
+    // The bytes reach the slave's input a moment after the write: wait until
+    // they are there (or a little while, if the reader took them already).
+    const auto arrivedBy = Clock::now() + std::chrono::milliseconds(kArrivalWaitMs);
+    while (SlaveHolds() < chunk.length && Clock::now() < arrivedBy) ::sched_yield();
+    return WriteResult::Written;
+}
+
+}  // namespace skerrow

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/built_in_line.h"
+
+namespace skerrow {
+
+// A recording played back behind a pseudo-terminal, so that the serial control
+// reads it exactly as it read the port it was recorded from: each chunk is
+// written as one piece at its recorded time, scaled by the speed factor, and
+// only once the reader has taken the one before, so that the reads, and so the
+// log, are the recorded ones (on a loaded machine the pseudo-terminal may
+// still join two chunks into one read: the bytes stay, the hex trace's
+// grouping of them can differ). Pausable and seekable while it plays. A bare
+// marked stream is played a character at a time at bus pace.
+class RecordingLine : public BuiltInLine {
+public:
+    RecordingLine() = default;
+    ~RecordingLine() override;
+    RecordingLine(const RecordingLine&) = delete;
+    RecordingLine& operator=(const RecordingLine&) = delete;
+
+    // Reads the whole recording to play; nullopt, or why it cannot be played
+    // (one line). Only while stopped.
+    std::optional<std::string> Load(const std::string& path);
+    const std::string& Path() const { return path_; }
+
+    std::string Start() override;
+    void DeviceConfigured() override;
+    void Stop() override;
+
+    // Playing controls, from any thread.
+    void SetSpeed(double factor);
+    double Speed() const { return speed_.load(); }
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_.load(); }
+    // Goes on from the first chunk at or after `micros` into the recording.
+    void SeekTo(std::uint64_t micros);
+
+    // The recorded time of the chunk played last, since the recording's
+    // start: where the statistics take their time from during a replay.
+    std::uint64_t PlayedMicros() const { return played_.load(); }
+    std::uint64_t DurationMicros() const { return duration_; }
+    std::int64_t StartMicros() const { return startMicros_; }
+    // The whole recording has been played.
+    bool AtEnd() const { return atEnd_.load(); }
+
+private:
+    struct Chunk {
+        std::uint64_t micros;
+        std::size_t begin;
+        std::size_t length;
+    };
+    void Run();
+    // Waits until `due` on the playing clock or a control changes; false when
+    // stopping.
+    bool WaitUntilDue(std::size_t index);
+    enum class WriteResult { Written, Interrupted, Failed };
+    WriteResult WriteChunk(const Chunk& chunk);
+    // Bytes waiting in the slave's input, not yet read by the control.
+    std::size_t SlaveHolds() const;
+
+    std::string path_;
+    std::int64_t startMicros_ = 0;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<Chunk> chunks_;
+    std::uint64_t duration_ = 0;
+
+    int master_ = -1;
+    int probe_ = -1;  // the slave, opened only to see how much waits in it
+    std::thread player_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    std::optional<std::size_t> seekIndex_;
+    // The playing clock: recorded time `anchorMicros_` was at `anchor_`.
+    std::chrono::steady_clock::time_point anchor_;
+    std::uint64_t anchorMicros_ = 0;
+    std::atomic<double> speed_{1.0};
+    std::atomic<bool> paused_{false};
+    std::atomic<std::uint64_t> played_{0};
+    std::atomic<bool> atEnd_{false};
+};
+
+}  // namespace skerrow

@@ -1,0 +1,158 @@
+// The window playing a recording through the port list's "Recording…" entry:
+// the same path as the simulated bus, from read() on a pseudo-terminal to the
+// log, at the recorded pace or faster, with the recorded times in the overview.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/bus_overview_window.h"
+#include "app/log_view.h"
+#include "app/main_window.h"
+#include "app/monitor_window.h"
+#include "app/recording_panel.h"
+#include "seatalk/framing/log_text_writer.h"
+#include "seatalk/framing/receive_pipeline.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/read_recording.h"
+#include "tests/support/recording_message_boxes.h"
+#include "tests/support/temp_dir.h"
+
+namespace skerrow {
+namespace {
+
+using testing::kNow;
+
+// The log a recording's chunks make, each chunk one read, as the window makes it.
+std::string LogOfChunks(const testing::ReadBackRecording& recording) {
+    LogTextWriter text;
+    ReceivePipeline pipeline(text, TextLocale{}, EventGrouping::PerRead);
+    pipeline.SetMode(2);
+    pipeline.SetLogOptions({1, 1, 1});
+    for (const auto& chunk : recording.chunks) pipeline.Feed(chunk.bytes);
+    return text.Text();
+}
+
+// The log with the reads' grouping in the hex trace left out: a trace line's
+// bytes are separated by "x" where a run of received bytes ended and by a
+// blank within one. A loaded machine can join or split the reads of a
+// pseudo-terminal; the bytes, their marks, the datagrams and the readings
+// stay.
+std::string WithoutReadGrouping(const std::string& log) {
+    std::istringstream lines(log);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("m:") == std::string::npos) {
+            for (char& c : line) {
+                if (c == ' ') c = 'x';
+            }
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The window of the program, started, with `port` chosen.
+struct ProgramWindow {
+    explicit ProgramWindow(const std::string& port)
+        : window(MakeMonitorWindow(boxes, TextLocale{})) {
+        window->SetDateTimeSource([] { return kNow; });
+        window->Load(15360, 11520);
+        const auto items =
+            window->lstCOM->findItems(QString::fromStdString(port), Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1) << port;
+        if (!items.empty()) window->lstCOM->setCurrentItem(items[0]);
+    }
+    std::string Log() const { return window->txtSeaTalk->text(); }
+
+    testing::RecordingMessageBoxes boxes;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
+    testing::TempDir dir;
+    const std::string path = dir.path() + "/sim.rec";
+    std::string recorded;
+    {
+        ProgramWindow live("SIM");
+        live.window->Command1_Click();
+        ASSERT_TRUE(live.window->Port().IsOpen());
+        // Before any read, so that the file holds the bus from its first byte.
+        ASSERT_TRUE(live.window->StartRecording(path));
+        testing::ProcessEventsFor(3000);
+        live.window->StopRecording();
+        live.window->Command1_Click();
+        const std::string log = live.Log();
+        const std::string start = "\r\nRecording Skerrow SIM to " + path + " " + kNow + "\r\n";
+        const auto begin = log.find(start);
+        const auto end = log.find("\r\nStopped recording " + path);
+        ASSERT_NE(begin, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        recorded = log.substr(begin + start.size(), end - begin - start.size());
+        ASSERT_GT(recorded.size(), 2000u);
+    }
+    // The file holds the reads exactly: played one read a chunk, they make
+    // the log that was shown while recording.
+    EXPECT_EQ(LogOfChunks(testing::ReadRecording(path)), recorded);
+
+    ProgramWindow replay("Recording\u2026");
+    replay.window->SetReplayFileChooser([&] { return path; });
+    replay.window->Command1_Click();
+    ASSERT_TRUE(replay.window->IsReplaying()) << replay.Log();
+    // Ten times faster: the overview's rates are still the recorded ones.
+    BusOverviewWindow* overview = replay.window->OpenBusOverview();
+    auto* panel = overview->findChild<RecordingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->speedButtons[1]->isEnabled());
+    panel->speedButtons[1]->click();
+    const std::string start = "\r\nPlaying " + path + "\r\n";
+    const auto played = [&] {
+        const std::string log = replay.Log();
+        const auto begin = log.find(start);
+        return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
+    };
+    EXPECT_TRUE(
+        testing::ProcessEventsUntil([&] { return played().size() >= recorded.size(); }, 10000));
+    testing::ProcessEventsFor(200);
+    EXPECT_EQ(played().size(), recorded.size());
+    EXPECT_EQ(WithoutReadGrouping(played()), WithoutReadGrouping(recorded));
+    overview->Refresh();
+    const int depthRow = overview->RowOf(0x00);
+    ASSERT_GE(depthRow, 0);
+    const double rate =
+        overview->table->item(depthRow, BusOverviewWindow::kRate)->text().toDouble();
+    EXPECT_GT(rate, 0.5);
+    EXPECT_LT(rate, 2.0);
+    panel->Refresh();
+    EXPECT_NE(panel->positionLabel->text().toStdString().find("at the end"), std::string::npos)
+        << panel->positionLabel->text().toStdString();
+    replay.window->Command1_Click();
+    EXPECT_FALSE(replay.window->IsReplaying());
+}
+
+TEST(RecordingReplayWindow, NoFileChosenLeavesThePortClosedAndABadFileIsSaid) {
+    testing::TempDir dir;
+    ProgramWindow f("Recording\u2026");
+    f.window->SetReplayFileChooser([] { return std::string(); });
+    const std::string before = f.Log();
+    f.window->Command1_Click();
+    EXPECT_FALSE(f.window->Port().IsOpen());
+    EXPECT_EQ(f.Log(), before);
+
+    const std::string missing = dir.path() + "/missing.rec";
+    f.window->SetReplayFileChooser([&] { return missing; });
+    f.window->Command1_Click();
+    EXPECT_FALSE(f.window->Port().IsOpen());
+    EXPECT_TRUE(testing::EndsWith(
+        f.Log(), "\r\nCannot play cannot read " + missing + ": No such file or directory\r\n"))
+        << f.Log();
+}
+
+}  // namespace
+}  // namespace skerrow

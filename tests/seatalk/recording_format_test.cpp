@@ -1,0 +1,166 @@
+// The timed recording format: written, read back in pieces of any size, and
+// told apart from a bare marked stream.
+#include "seatalk/recording/recording_format.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "seatalk/recording/recording_reader.h"
+
+namespace skerrow {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const RecordingHeader kHeader{1'765'792'800'123'456, "/dev/ttyUSB0", "ftdi_sio"};
+
+const std::vector<RecordedChunk> kChunks{
+    {0, {0xFF, 0x00, 0x20, 0x01, 0x41, 0x00}},
+    {208'333, {0xFF, 0xFF}},
+    {208'333, {0x00}},
+    {5'000'000'000, {0x11}},  // more than 32 bits of microseconds
+};
+
+Bytes Encode(const RecordingHeader& header, const std::vector<RecordedChunk>& chunks) {
+    Bytes out = EncodeRecordingHeader(header);
+    for (const auto& chunk : chunks) AppendRecordedChunks(out, chunk.offsetMicros, chunk.bytes);
+    return out;
+}
+
+// Feeds `bytes` in pieces of `piece` bytes, taking chunks as they become whole.
+struct ReadBack {
+    RecordingReader::Kind kind;
+    std::optional<RecordingHeader> header;
+    std::vector<RecordedChunk> chunks;
+    Bytes bare;
+    std::size_t unread;
+    std::string error;
+};
+
+ReadBack Read(const Bytes& bytes, std::size_t piece) {
+    RecordingReader reader;
+    ReadBack back;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        const std::size_t n = std::min(piece, bytes.size() - at);
+        reader.Feed(std::span(bytes).subspan(at, n));
+        while (auto chunk = reader.Next()) back.chunks.push_back(std::move(*chunk));
+        const Bytes bare = reader.TakeBare();
+        back.bare.insert(back.bare.end(), bare.begin(), bare.end());
+    }
+    reader.Finish();
+    const Bytes bare = reader.TakeBare();
+    back.bare.insert(back.bare.end(), bare.begin(), bare.end());
+    back.kind = reader.GetKind();
+    back.header = reader.Header();
+    back.unread = reader.UnreadBytes();
+    back.error = reader.Error();
+    return back;
+}
+
+TEST(RecordingFormat, HeaderLayoutIsAsDocumented) {
+    const Bytes header = EncodeRecordingHeader({0x0102030405060708, "ab", "c"});
+    const Bytes expected{0x89, 'S',  'K',  'E',  'R',  'R', 'O', 'W', 1,   0x08, 0x07, 0x06,
+                         0x05, 0x04, 0x03, 0x02, 0x01, 2,   0,   'a', 'b', 1,    0,    'c'};
+    EXPECT_EQ(header, expected);
+    Bytes chunk;
+    AppendRecordedChunks(chunk, 0x1234, Bytes{0xAB});
+    EXPECT_EQ(chunk, (Bytes{0x34, 0x12, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xAB}));
+}
+
+TEST(RecordingFormat, RoundTripsWhateverThePiecesTheInputComesIn) {
+    const Bytes file = Encode(kHeader, kChunks);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{13}, file.size()}) {
+        const ReadBack back = Read(file, piece);
+        EXPECT_EQ(back.kind, RecordingReader::Kind::Timed) << piece;
+        EXPECT_EQ(back.header, kHeader) << piece;
+        EXPECT_EQ(back.chunks, kChunks) << piece;
+        EXPECT_TRUE(back.bare.empty());
+        EXPECT_EQ(back.unread, 0u);
+    }
+}
+
+TEST(RecordingFormat, LongChunksAreSplitAtTheSameTime) {
+    const Bytes big(kMaxRecordedChunkBytes * 2 + 5, 0x42);
+    const ReadBack back = Read(Encode(kHeader, {{77, big}}), 4096);
+    ASSERT_EQ(back.chunks.size(), 3u);
+    Bytes joined;
+    for (const auto& chunk : back.chunks) {
+        EXPECT_EQ(chunk.offsetMicros, 77u);
+        joined.insert(joined.end(), chunk.bytes.begin(), chunk.bytes.end());
+    }
+    EXPECT_EQ(joined, big);
+}
+
+TEST(RecordingFormat, ACutShortLastChunkIsLeftOut) {
+    const Bytes whole = Encode(kHeader, kChunks);
+    const std::size_t lastChunk = kRecordedChunkHeadBytes + kChunks.back().bytes.size();
+    // Cut inside the last chunk's bytes, inside its head, and right after it.
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{5}, lastChunk - 1}) {
+        const Bytes file(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut));
+        const ReadBack back = Read(file, 7);
+        EXPECT_EQ(back.kind, RecordingReader::Kind::Timed) << cut;
+        EXPECT_EQ(back.chunks, std::vector(kChunks.begin(), kChunks.end() - 1)) << cut;
+        EXPECT_EQ(back.unread, lastChunk - cut) << cut;
+    }
+}
+
+TEST(RecordingFormat, AnythingWithoutTheMagicIsABareMarkedStream) {
+    const Bytes magicStart(std::begin(kRecordingMagic), std::begin(kRecordingMagic) + 5);
+    Bytes almost(std::begin(kRecordingMagic), std::end(kRecordingMagic));
+    almost.back() = 'w';
+    almost.push_back(1);
+    const std::vector<Bytes> cases{
+        {0xFF, 0x00, 0x20, 0x01, 0x41, 0x00},
+        {},
+        magicStart,  // too short to be a recording at the end of the input
+        almost,
+        {0x89},
+    };
+    for (const Bytes& bytes : cases) {
+        const ReadBack back = Read(bytes, 2);
+        EXPECT_EQ(back.kind, RecordingReader::Kind::Bare) << bytes.size();
+        EXPECT_EQ(back.bare, bytes);
+        EXPECT_TRUE(back.chunks.empty());
+    }
+}
+
+TEST(RecordingFormat, ABareStreamIsHandedOnBeforeItsEnd) {
+    RecordingReader reader;
+    reader.Feed(Bytes{0xFF, 0x00, 0x20});
+    EXPECT_EQ(reader.GetKind(), RecordingReader::Kind::Bare);
+    EXPECT_EQ(reader.TakeBare(), (Bytes{0xFF, 0x00, 0x20}));
+    reader.Feed(Bytes{0x01});
+    EXPECT_EQ(reader.TakeBare(), Bytes{0x01});
+}
+
+TEST(RecordingFormat, DamageIsNamedInOneLine) {
+    Bytes otherVersion = Encode(kHeader, kChunks);
+    otherVersion[8] = 2;
+    Bytes hugeChunk = EncodeRecordingHeader(kHeader);
+    AppendRecordedChunks(hugeChunk, 0, Bytes{1});
+    hugeChunk[hugeChunk.size() - 2] = 0x7F;  // the length's top byte
+    Bytes emptyChunk = EncodeRecordingHeader(kHeader);
+    emptyChunk.insert(emptyChunk.end(), 12, 0);
+    const Bytes header = EncodeRecordingHeader(kHeader);
+    const Bytes cutHeader(header.begin(), header.end() - 3);
+    struct Case {
+        Bytes file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {otherVersion, "version 2, this program reads version 1"},
+        {hugeChunk, "damaged: a chunk of 2130706433 bytes"},
+        {emptyChunk, "damaged: a chunk of 0 bytes"},
+        {cutHeader, "ends inside its header"},
+    };
+    for (const Case& c : cases) {
+        const ReadBack back = Read(c.file, 5);
+        EXPECT_EQ(back.kind, RecordingReader::Kind::Damaged) << c.says;
+        EXPECT_NE(back.error.find(c.says), std::string::npos) << back.error;
+        EXPECT_EQ(back.error.find('\n'), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace skerrow

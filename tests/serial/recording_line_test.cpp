@@ -1,0 +1,156 @@
+// The recording player behind its pseudo-terminal, read as the serial control
+// reads it: the chunks as recorded, at their pace, paused and sought.
+#include "serial/recording_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "seatalk/recording/recording_format.h"
+#include "tests/support/temp_dir.h"
+
+namespace skerrow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+// A recording of `count` chunks, 100 ms apart, each FF 00 n.
+std::string MakeRecording(const std::string& dir, int count) {
+    Bytes file = EncodeRecordingHeader({1'797'328'800'000'000, "COM1", "test"});
+    for (int i = 0; i < count; ++i) {
+        AppendRecordedChunks(file, static_cast<std::uint64_t>(i) * 100'000,
+                             Bytes{0xFF, 0x00, static_cast<std::uint8_t>(i)});
+    }
+    const std::string path = dir + "/line.rec";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
+// The line started on a recording, its slave opened and set raw as the
+// control sets it up.
+class PlayingLine {
+public:
+    explicit PlayingLine(const std::string& recording) {
+        EXPECT_EQ(line.Load(recording), std::nullopt);
+        const std::string slave = line.Start();
+        fd_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios raw{};
+        ::tcgetattr(fd_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(fd_, TCSANOW, &raw);
+        line.DeviceConfigured();
+        start = Clock::now();
+    }
+    ~PlayingLine() {
+        line.Stop();
+        ::close(fd_);
+    }
+    // The next read within `limit`, with when it came (ms after the start).
+    std::optional<std::pair<Bytes, double>> Read(std::chrono::milliseconds limit) {
+        pollfd in{fd_, POLLIN, 0};
+        if (::poll(&in, 1, static_cast<int>(limit.count())) <= 0) return std::nullopt;
+        Bytes bytes(64);
+        const ssize_t n = ::read(fd_, bytes.data(), bytes.size());
+        if (n <= 0) return std::nullopt;
+        bytes.resize(static_cast<std::size_t>(n));
+        return std::pair{bytes,
+                         std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
+    }
+
+    RecordingLine line;
+    Clock::time_point start;
+
+private:
+    int fd_ = -1;
+};
+
+TEST(RecordingLine, PlaysTheChunksAtTheirTimes) {
+    testing::TempDir dir;
+    PlayingLine playing(MakeRecording(dir.path(), 5));
+    EXPECT_EQ(playing.line.DurationMicros(), 400'000u);
+    Bytes expected;
+    for (std::uint8_t i = 0; i < 5; ++i) expected.insert(expected.end(), {0xFF, 0x00, i});
+    Bytes got;
+    double last = 0;
+    while (got.size() < expected.size()) {
+        const auto read = playing.Read(std::chrono::seconds(2));
+        ASSERT_TRUE(read);
+        got.insert(got.end(), read->first.begin(), read->first.end());
+        last = read->second;
+    }
+    EXPECT_EQ(got, expected);
+    // The last 400 ms after the first, give or take a loaded machine's delays.
+    EXPECT_GT(last, 350.0);
+    EXPECT_LT(last, 1000.0);
+    EXPECT_FALSE(playing.Read(std::chrono::milliseconds(100)));
+    EXPECT_TRUE(playing.line.AtEnd());
+    EXPECT_EQ(playing.line.PlayedMicros(), 400'000u);
+}
+
+TEST(RecordingLine, FasterPausedAndSought) {
+    testing::TempDir dir;
+    PlayingLine playing(MakeRecording(dir.path(), 40));
+    playing.line.SetSpeed(10);
+    // Ten chunks, 900 ms of the recording, in about 90 ms. A loaded machine
+    // may join two chunks into one read.
+    Bytes expected;
+    for (std::uint8_t i = 0; i < 10; ++i) expected.insert(expected.end(), {0xFF, 0x00, i});
+    Bytes got;
+    double last = 0;
+    while (got.size() < expected.size()) {
+        const auto read = playing.Read(std::chrono::seconds(1));
+        ASSERT_TRUE(read);
+        got.insert(got.end(), read->first.begin(), read->first.end());
+        last = read->second;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_LT(last, 450.0);
+
+    playing.line.SetPaused(true);
+    // What was due before the pause may still come; then nothing.
+    while (playing.Read(std::chrono::milliseconds(30))) {
+    }
+    EXPECT_FALSE(playing.Read(std::chrono::milliseconds(200)));
+
+    playing.line.SeekTo(3'000'000);
+    playing.line.SetPaused(false);
+    const auto sought = playing.Read(std::chrono::seconds(1));
+    ASSERT_TRUE(sought);
+    ASSERT_GE(sought->first.size(), 3u);
+    EXPECT_EQ(Bytes(sought->first.begin(), sought->first.begin() + 3), (Bytes{0xFF, 0x00, 30}));
+}
+
+TEST(RecordingLine, NothingToPlayIsSaid) {
+    testing::TempDir dir;
+    RecordingLine line;
+    const std::string empty = dir.path() + "/empty.rec";
+    std::ofstream(empty) << "";
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir.path() + "/none.rec", "cannot read " + dir.path() + "/none.rec"},
+        {empty, empty + " holds nothing to play"},
+    };
+    for (const Case& c : cases) {
+        const auto problem = line.Load(c.path);
+        ASSERT_TRUE(problem) << c.path;
+        EXPECT_EQ(problem->find(c.says), 0u) << *problem;
+    }
+}
+
+}  // namespace
+}  // namespace skerrow
