@@ -31,6 +31,7 @@
 #include "seatalk/simulate/marked_stream_writer.h"
 #include "serial/linux_serial_port.h"
 #include "serial/open_port.h"
+#include "serial/pseudo_terminal.h"
 
 namespace skerrow {
 namespace {
@@ -66,38 +67,6 @@ private:
     std::uint64_t sent_ = 0;
     std::vector<BusDatagram> second_;
     std::size_t index_ = 0;
-};
-
-// Master side of a pseudo-terminal; the slave is what the control opens.
-class PseudoTerminal {
-public:
-    PseudoTerminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        char name[128] = {};
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-            ::ptsname_r(master_, name, sizeof name) != 0) {
-            throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
-        }
-        slavePath_ = name;
-    }
-    ~PseudoTerminal() { ::close(master_); }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    int Master() const { return master_; }
-    const std::string& SlavePath() const { return slavePath_; }
-    // With PARMRK the line discipline would escape every FF written here; the
-    // marked stream must reach the control verbatim.
-    bool ClearSlaveParmrk() const {
-        termios tio{};
-        if (::tcgetattr(master_, &tio) != 0) return false;
-        tio.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-        return ::tcsetattr(master_, TCSANOW, &tio) == 0;
-    }
-
-private:
-    int master_ = -1;
-    std::string slavePath_;
 };
 
 // Writes the bus on the master as fast as the slave takes it, but never more
@@ -341,7 +310,10 @@ std::uint64_t PeakRssMb() {
 
 AccountingResult RunAccounting(const AccountingOptions& options) {
     AccountingResult result;
-    PseudoTerminal pty;
+    std::string ptyError;
+    std::optional<PseudoTerminal> opened = PseudoTerminal::Open(O_NONBLOCK, ptyError);
+    if (!opened) throw std::runtime_error(ptyError + ": " + std::strerror(errno));
+    PseudoTerminal& pty = *opened;
     LinuxSerialPort comm([&pty](std::int16_t) { return pty.SlavePath(); });
     LogBuffer log(LogBuffer::kDefaultChunkSize, options.logMemoryMb * kMb);
     SpillFileOpening spill =

@@ -12,12 +12,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "serial/pseudo_terminal.h"
 
 namespace {
 
@@ -50,9 +54,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
-    const std::string slave = ptsname(master);
+    std::string error;
+    std::optional<skerrow::PseudoTerminal> pty = skerrow::PseudoTerminal::Open(0, error);
+    if (!pty) {
+        std::cerr << "pty_load_cpu: " << error << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    const int master = pty->Master();
+    const std::string slave = pty->SlavePath();
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -64,11 +73,9 @@ int main(int argc, char** argv) {
     // Wait until the monitor has configured the line, then let the marked
     // stream through verbatim (the line discipline would escape FF itself).
     for (int i = 0; i < 500; ++i) {
-        termios tio{};
-        tcgetattr(master, &tio);
-        if (cfgetispeed(&tio) == B4800) {
-            tio.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-            tcsetattr(master, TCSANOW, &tio);
+        const std::optional<termios> settings = pty->SlaveSettings();
+        if (settings && cfgetispeed(&*settings) == B4800) {
+            pty->ClearSlaveParmrk();
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -41,6 +41,7 @@
 
 #include "seatalk/simulate/bus_generator.h"
 #include "seatalk/simulate/marked_stream_writer.h"
+#include "serial/pseudo_terminal.h"
 
 namespace {
 
@@ -123,30 +124,21 @@ long RssKb(pid_t pid) {
 class PseudoTerminal {
 public:
     PseudoTerminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128] = {};
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-            ::ptsname_r(master_, name, sizeof name) != 0) {
-            Fail(std::string("no pseudo-terminal: ") + std::strerror(errno));
-        }
-        slavePath_ = name;
+        std::string error;
+        auto pty = skerrow::PseudoTerminal::Open(0, error);
+        if (!pty) Fail(error + ": " + std::strerror(errno));
+        pty_ = std::move(*pty);
+        master_ = pty_.Master();
     }
-    ~PseudoTerminal() { ::close(master_); }
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-    const std::string& SlavePath() const { return slavePath_; }
+    const std::string& SlavePath() const { return pty_.SlavePath(); }
     // True once the window has set the bus settings (mark/space parity) on the slave.
-    bool Configured() const {
-        termios tio{};
-        return ::tcgetattr(master_, &tio) == 0 && (tio.c_cflag & CMSPAR) != 0;
-    }
+    bool Configured() const { return pty_.SlaveHasStickParity(); }
     // The marked stream must reach the window verbatim.
-    void ClearSlaveParmrk() const {
-        termios tio{};
-        if (::tcgetattr(master_, &tio) != 0) Fail("tcgetattr on the master failed");
-        tio.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-        if (::tcsetattr(master_, TCSANOW, &tio) != 0) Fail("tcsetattr on the master failed");
+    void ClearSlaveParmrk() {
+        if (!pty_.ClearSlaveParmrk()) Fail("cannot clear PARMRK on the pseudo-terminal");
     }
     void Write(const std::vector<std::uint8_t>& bytes) const {
         std::size_t done = 0;
@@ -159,8 +151,8 @@ public:
     }
 
 private:
+    skerrow::PseudoTerminal pty_;
     int master_ = -1;
-    std::string slavePath_;
 };
 
 // The window binary with the terminal as its COM1.

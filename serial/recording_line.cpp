@@ -13,8 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "seatalk/recording/recording_reader.h"
+#include "serial/pseudo_terminal.h"
 #include "serial/serial_error.h"
 
 namespace skerrow {
@@ -98,22 +100,18 @@ std::string RecordingLine::Start() {
         errno = ENOENT;
         ThrowStartError("no recording chosen");
     }
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0) ThrowStartError("no pseudo-terminal");
-    char name[128] = {};
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-        ::ptsname_r(master_, name, sizeof name) != 0) {
-        const int error = errno;
-        Stop();
-        errno = error;
-        ThrowStartError("pseudo-terminal refused");
-    }
+    std::string error;
+    std::optional<PseudoTerminal> pty = PseudoTerminal::Open(O_NONBLOCK, error);
+    if (!pty) ThrowStartError(error);
+    pty_ = std::move(*pty);
+    master_ = pty_.Master();
+    const std::string name = pty_.SlavePath();
     // Opened before the control takes the slave for itself.
-    probe_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    probe_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (probe_ < 0) {
-        const int error = errno;
+        const int cause = errno;
         Stop();
-        errno = error;
+        errno = cause;
         ThrowStartError("pseudo-terminal not readable");
     }
     return name;
@@ -121,11 +119,11 @@ std::string RecordingLine::Start() {
 
 void RecordingLine::DeviceConfigured() {
     if (master_ < 0) throw SerialError("The recording is not started.");
-    termios slave{};
-    if (::tcgetattr(master_, &slave) != 0) ThrowStartError("cannot read the line settings");
+    std::optional<termios> slave = pty_.SlaveSettings();
+    if (!slave) ThrowStartError("cannot read the line settings");
     // The recording holds the marked stream already: the slave must not mark again.
-    slave.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-    if (::tcsetattr(master_, TCSANOW, &slave) != 0) ThrowStartError("cannot set the line");
+    slave->c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+    if (!pty_.SetSlaveSettings(*slave)) ThrowStartError("cannot set the line");
     if (player_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
@@ -146,7 +144,7 @@ void RecordingLine::Stop() {
         player_.join();
     }
     if (probe_ >= 0) ::close(probe_);
-    if (master_ >= 0) ::close(master_);
+    pty_.CloseMaster();
     probe_ = -1;
     master_ = -1;
 }

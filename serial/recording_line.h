@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "serial/built_in_line.h"
+#include "serial/pseudo_terminal.h"
 
 namespace skerrow {
 
@@ -75,8 +76,9 @@ private:
     std::vector<Chunk> chunks_;
     std::uint64_t duration_ = 0;
 
-    int master_ = -1;
-    int probe_ = -1;  // the slave, opened only to see how much waits in it
+    PseudoTerminal pty_;
+    int master_ = -1;  // pty_'s, while it is open
+    int probe_ = -1;   // the slave, opened only to see how much waits in it
     std::thread player_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "serial/pseudo_terminal.h"
 #include "serial/serial_error.h"
 
 namespace skerrow {
@@ -43,16 +45,12 @@ SimulatedBus::~SimulatedBus() {
 
 std::string SimulatedBus::Start() {
     Stop();
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0) ThrowStartError("no pseudo-terminal");
-    char name[128] = {};
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-        ::ptsname_r(master_, name, sizeof name) != 0) {
-        const int error = errno;
-        Stop();
-        errno = error;
-        ThrowStartError("pseudo-terminal refused");
-    }
+    std::string error;
+    std::optional<PseudoTerminal> pty = PseudoTerminal::Open(O_NONBLOCK, error);
+    if (!pty) ThrowStartError(error);
+    pty_ = std::move(*pty);
+    master_ = pty_.Master();
+    const std::string name = pty_.SlavePath();
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_ < 0) {
         const int error = errno;
@@ -65,10 +63,10 @@ std::string SimulatedBus::Start() {
 
 void SimulatedBus::DeviceConfigured() {
     if (master_ < 0) throw SerialError("The simulated bus is not started.");
-    termios slave{};
-    if (::tcgetattr(master_, &slave) != 0) ThrowStartError("cannot read the line settings");
-    slave.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-    if (::tcsetattr(master_, TCSANOW, &slave) != 0) ThrowStartError("cannot set the line");
+    std::optional<termios> slave = pty_.SlaveSettings();
+    if (!slave) ThrowStartError("cannot read the line settings");
+    slave->c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+    if (!pty_.SetSlaveSettings(*slave)) ThrowStartError("cannot set the line");
     if (writer_.joinable()) return;
     stopRequested_ = false;
     writer_ = std::thread([this] { Run(); });
@@ -83,7 +81,7 @@ void SimulatedBus::Stop() {
         [[maybe_unused]] const auto ignored = ::write(wake_, &one, sizeof one);
         writer_.join();
     }
-    if (master_ >= 0) ::close(master_);
+    pty_.CloseMaster();
     if (wake_ >= 0) ::close(wake_);
     master_ = -1;
     wake_ = -1;

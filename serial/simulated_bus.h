@@ -9,6 +9,7 @@
 
 #include "seatalk/simulate/bus_generator.h"
 #include "serial/built_in_line.h"
+#include "serial/pseudo_terminal.h"
 
 namespace skerrow {
 
@@ -49,7 +50,8 @@ private:
     bool StopRequested() const { return stopRequested_.load(); }
 
     BusGenerator generator_;
-    int master_ = -1;
+    PseudoTerminal pty_;
+    int master_ = -1;  // pty_'s, while it is open
     // Wakes the writer out of its waits when Stop is called.
     int wake_ = -1;
     std::atomic<bool> stopRequested_{false};

@@ -15,15 +15,14 @@
 namespace skerrow::testing {
 
 PtyPair::PtyPair(Probe probe) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
-    }
-    char name[128] = {};
-    if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no ptsname");
-    slavePath_ = name;
+    std::string error;
+    std::optional<PseudoTerminal> pty = PseudoTerminal::Open(0, error);
+    if (!pty) throw std::runtime_error(error + ": " + std::strerror(errno));
+    pty_ = std::move(*pty);
+    master_ = pty_.Master();
+    slavePath_ = pty_.SlavePath();
     if (probe == Probe::None) return;
-    probe_ = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    probe_ = ::open(slavePath_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (probe_ < 0) throw std::runtime_error("cannot open the slave");
 }
 
@@ -33,19 +32,17 @@ PtyPair::~PtyPair() {
 }
 
 termios PtyPair::SlaveSettings() const {
-    termios tio{};
-    EXPECT_EQ(::tcgetattr(master_, &tio), 0);
-    return tio;
+    const std::optional<termios> settings = pty_.SlaveSettings();
+    EXPECT_TRUE(settings);
+    return settings.value_or(termios{});
 }
 
 void PtyPair::ClearSlaveParmrk() {
-    termios tio = SlaveSettings();
-    tio.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-    ASSERT_EQ(::tcsetattr(master_, TCSANOW, &tio), 0);
+    ASSERT_TRUE(pty_.ClearSlaveParmrk());
 }
 
 void PtyPair::SetSlaveSettings(const termios& settings) {
-    ASSERT_EQ(::tcsetattr(master_, TCSANOW, &settings), 0);
+    ASSERT_TRUE(pty_.SetSlaveSettings(settings));
 }
 
 void PtyPair::Write(const std::vector<std::uint8_t>& bytes) {
@@ -101,7 +98,7 @@ bool PtyPair::MasterReadsNothing() const {
 void PtyPair::CloseMaster() {
     stopWriter_ = true;
     FinishBackgroundWrite();
-    if (master_ >= 0) ::close(master_);
+    pty_.CloseMaster();
     master_ = -1;
 }
 

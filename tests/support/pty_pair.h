@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "serial/pseudo_terminal.h"
+
 namespace skerrow::testing {
 
 // A pseudo-terminal pair standing in for a serial adapter: the control opens
@@ -47,7 +49,8 @@ public:
     void CloseMaster();
 
 private:
-    int master_ = -1;
+    PseudoTerminal pty_;
+    int master_ = -1;  // pty_'s, while it is open
     // Opened before the control takes the slave exclusively; only asked how
     // many bytes wait.
     int probe_ = -1;
