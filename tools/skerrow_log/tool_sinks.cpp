@@ -4,25 +4,14 @@
 
 namespace skerrow {
 
-namespace {
-
-bool SendsSentences(const CliOptions& options) {
-    return options.output == OutputFormat::Nmea0183 || options.output == OutputFormat::Stalk;
-}
-
-}  // namespace
-
 ToolSinks::ToolSinks(const CliOptions& options)
-    : json_(options.json),
-      sentences_(SendsSentences(options) ? std::make_unique<OutputSink>(options) : nullptr),
+    : lines_(options.output != OutputFormat::Log ? std::make_unique<OutputSink>(options) : nullptr),
       log_(options.lineFeedOnly),
-      fanOut_(sentences_ ? FanOutSink{sentences_.get(), &statistics_}
-              : json_    ? FanOutSink{&jsonLines_, &statistics_}
-                         : FanOutSink{&log_, &statistics_}) {}
+      fanOut_(lines_ ? FanOutSink{lines_.get(), &statistics_} : FanOutSink{&log_, &statistics_}) {}
 
 void ToolSinks::SetTimes(BusTime steady, std::chrono::system_clock::time_point wall) {
     statistics_.SetNow(steady);
-    jsonLines_.SetTime(wall);
+    if (lines_) lines_->SetTime(wall);
 }
 
 std::string ToolSinks::StatsText(BusTime now) {
