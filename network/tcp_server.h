@@ -1,13 +1,13 @@
 #pragma once
 
 // A TCP server that hands every client the same stream of lines (NMEA 0183
-// sentences), as chart plotters and Signal K expect on port 10110. Clients
-// only read: whatever they send is read and thrown away. The bus reader never
-// waits for the network: Send() queues the line per client and wakes the
-// server's own thread, which writes with non-blocking sockets; a client that
-// reads too slowly loses its oldest lines (counted and reported), one that
-// vanishes is closed. What happens to clients is told to a reporter, and
-// counted for whoever shows it.
+// sentences, $STALK or JSON), as chart plotters and Signal K expect on port
+// 10110. Clients only read: whatever they send is read and thrown away. The
+// bus reader never waits for the network: Send() queues the line per client
+// and wakes the server's own thread, which writes with non-blocking sockets; a
+// client that reads too slowly loses its oldest lines (counted and reported),
+// one that vanishes is closed. What happens to clients is told to a reporter,
+// and counted for whoever shows it.
 
 #include <atomic>
 #include <cstdint>
