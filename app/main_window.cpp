@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QFont>
 #include <QGroupBox>
+#include <QLayout>
 #include <QListWidget>
 #include <QLocale>
 #include <QProxyStyle>
@@ -21,6 +22,7 @@
 #include "app/bus_overview_window.h"
 #include "app/check_value.h"
 #include "app/log_view.h"
+#include "app/share_panel.h"
 #include "app/twips.h"
 #include "serial/adapter_notes.h"
 
@@ -424,6 +426,7 @@ void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
     receive_.SetMode(SeaTalkInputMode);
     receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
     statistics_.SetNow(ReceiveTime());
+    share_.SetTime(std::chrono::system_clock::now());
     receive_.Feed(chunk);
     std::string& text = logText_.Text();
     if (text.empty()) return;
@@ -481,6 +484,12 @@ void MainWindow::PlaceBusOverviewButton() {
     busOverviewButton->setGeometry(x, top, size.width(), height);
 }
 
+// Sharing belongs to the window's run: it ends with the window.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    share_.Stop();
+    QWidget::closeEvent(event);
+}
+
 BusOverviewWindow* MainWindow::OpenBusOverview() {
     if (!overview_) {
         overview_ = new BusOverviewWindow(
@@ -489,6 +498,7 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
         AddRecordingPanel(*overview_);
+        overview_->layout()->addWidget(new SharePanel(share_, overview_));
     }
     overview_->Refresh();
     overview_->show();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/last_datagram_lines.h"
+#include "app/network_share.h"
 #include "app/recording_writer.h"
 #include "app/spill_file.h"
 #include "seatalk/framing/fan_out_sink.h"
@@ -104,6 +105,8 @@ public:
     // Where the statistics take their time from (the steady clock by default).
     void SetSteadyClock(std::function<BusTime()> clock) { steadyClock_ = std::move(clock); }
     QPushButton* busOverviewButton = nullptr;
+    // The run shared on the network, controlled from the bus overview window.
+    const NetworkShare& Share() const { return share_; }
 
     // Recording the open port to a timed recording file: started and stopped
     // by recordAction_ (the log's context menu and the overview window), which
@@ -135,6 +138,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void MSComm1_OnComm(std::span<const std::uint8_t> chunk);
@@ -169,7 +173,8 @@ private:
     BusStatistics statistics_;
     LastDatagramLines lastLines_{logText_};
     std::uint64_t lastLinesClearCount_ = 0;
-    FanOutSink pieces_{&lastLines_, &logText_, &statistics_};
+    NetworkShare share_;
+    FanOutSink pieces_{&lastLines_, &logText_, &statistics_, &share_};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
     ReceivePipeline receive_;

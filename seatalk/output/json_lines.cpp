@@ -24,9 +24,14 @@ std::string Iso8601Utc(std::chrono::system_clock::time_point time) {
 }
 
 void JsonLinesWriter::OnDatagram(std::span<const std::uint8_t> bytes) {
+    text_ += JsonLine(bytes, time_);
+}
+
+std::string JsonLine(std::span<const std::uint8_t> bytes,
+                     std::chrono::system_clock::time_point time) {
     const DatagramDecode decode = DescribeDatagram(bytes);
     nlohmann::ordered_json line;
-    line["time"] = Iso8601Utc(time_);
+    line["time"] = Iso8601Utc(time);
     std::string hex = HexBytes(bytes, static_cast<std::int16_t>(bytes.size()), " ");
     if (!hex.empty()) hex.pop_back();  // the separator after the last byte
     line["bytes"] = std::move(hex);
@@ -46,8 +51,7 @@ void JsonLinesWriter::OnDatagram(std::span<const std::uint8_t> bytes) {
     line["fields"] = std::move(fields);
     if (decode.damaged) line["damaged"] = *decode.damaged;
     // Replace invalid UTF-8 (a waypoint name's odd byte) instead of throwing.
-    text_ += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    text_ += '\n';
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
 }
 
 }  // namespace skerrow

@@ -33,6 +33,10 @@ private:
     std::string text_;
 };
 
+// One datagram's line as above, ending in a line feed.
+std::string JsonLine(std::span<const std::uint8_t> bytes,
+                     std::chrono::system_clock::time_point time);
+
 // "2026-05-01T12:00:00.250Z": UTC, milliseconds, always the same width.
 std::string Iso8601Utc(std::chrono::system_clock::time_point time);
 

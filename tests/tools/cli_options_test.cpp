@@ -64,6 +64,13 @@ TEST(CliOptions, SentencesAndNetwork) {
     ASSERT_TRUE(v6.options) << v6.error;
     EXPECT_EQ(v6.options->output, OutputFormat::Stalk);
     EXPECT_EQ(ParseCliOptions({"f"}).options->output, OutputFormat::Log);
+    // JSON lines go to the network as well, one object a line.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--output=json", "--serve", "tcp:10110", "f"}, {"--json", "--udp=host:9", "f"}}) {
+        const auto json = ParseCliOptions(args);
+        ASSERT_TRUE(json.options) << json.error;
+        EXPECT_EQ(json.options->output, OutputFormat::Json);
+    }
 }
 
 TEST(CliOptions, RecordingPaceAndMoments) {
@@ -124,8 +131,8 @@ TEST(CliOptions, UsageErrors) {
         {"--pace", "inf", "f"},
         {"--from", "later", "f"},
         {"--simulate", "--from", "1"},
-        {"--output=json", "--serve", "tcp:10110", "f"},  // the network takes sentences
-        {"--serve", "tcp:1", "f"},                       // --serve needs sentences
+        {"--serve", "tcp:1", "f"},  // the log is not for the network
+        {"--udp", "host:9", "f"},
         {"--output=stalk", "--serve", "tcp:65536", "f"},
         {"--output=stalk", "--serve", "udp:5", "f"},
         {"--output=stalk", "--udp", "host", "f"},

@@ -1,7 +1,8 @@
-// skerrow-log --serve as a chart plotter meets it: three TCP clients on the
-// simulated bus at full speed; one stalls, one hangs up. The one that keeps
-// reading gets every sentence in order, the stalled one loses whole lines
-// (counted), nobody blocks the reader, and the process's memory stays flat.
+// skerrow-log --serve as a chart plotter meets it: three TCP clients on a
+// recorded bus fed far faster than a real one; one stalls, one hangs up. The
+// one that keeps reading gets every line in order, the stalled one loses whole
+// lines (counted), nobody blocks the reader, and the process's memory stays
+// flat. For each format that can be served.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/free_port.h"
 #include "tests/support/read_file.h"
 
 extern char** environ;
@@ -32,25 +35,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using skerrow::testing::FreePort;
 using skerrow::testing::ReadFile;
-
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A small receive buffer, as on a small device: the stall shows at the
 // server within seconds instead of after megabytes of kernel buffering. The
-// client that keeps reading gets a large one (where the kernel allows), so
-// that a busy machine starving its reader thread for a moment is not taken
-// for a slow client: the simulated bus runs here far faster than a real one.
+// clients that keep reading get a large one (where the kernel allows), so
+// that a busy machine starving their reader threads for a moment is not taken
+// for slow clients: the bus runs here far faster than a real one.
 int Connect(std::uint16_t port, int receiveBuffer = 16 * 1024) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -91,33 +83,108 @@ void ReadAll(int fd, std::string& into, std::chrono::steady_clock::time_point st
     }
 }
 
-bool AllWholeStalkLines(const std::string& text, std::size_t& lines) {
-    static const std::regex kLine(R"(\$STALK(,[0-9A-F]{2})+\*[0-9A-F]{2}\r)");
+bool AllWholeLines(const std::string& text, const std::regex& form, std::size_t& lines) {
     std::istringstream in(text);
     lines = 0;
     for (std::string line; std::getline(in, line); ++lines) {
-        if (!std::regex_match(line, kLine)) return false;
+        if (!std::regex_match(line, form)) return false;
     }
     return text.empty() || text.back() == '\n';
 }
 
-TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("skerrow-serve-" + std::to_string(::getpid()));
+// Writes the recorded simulated bus into a named pipe again and again, at
+// `pace` times the pace of a real bus: fast enough to fill a stalled client's
+// queue within seconds, paced so that only the stalled client is slower than
+// the stream however busy the machine (as fast as possible, a reader thread
+// kept off the processor for a few milliseconds fell behind too). skerrow-log
+// reads the pipe as a recording, so its statistics run on the time the bytes
+// take on the wire, as they do with --simulate: their windows of the last ten
+// seconds stay as small as on a real bus.
+class PacedFeeder {
+public:
+    // `fd` is the pipe, opened for writing without blocking.
+    PacedFeeder(int fd, int pace) : fd_(fd), pace_(pace), bus_(ReadFile(kCapture)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~PacedFeeder() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool Ok() const { return !bus_.empty() && !failed_; }
+
+private:
+    static constexpr const char* kCapture = SKERROW_TEST_DATA "/sim-seed1-60s.bin";
+    static constexpr double kCaptureBusSeconds = 60;
+
+    void Run() {
+        if (bus_.empty()) return;
+        constexpr std::size_t kChunk = 512;
+        const std::chrono::duration<double> perByte(kCaptureBusSeconds / pace_ /
+                                                    static_cast<double>(bus_.size()));
+        const auto start = std::chrono::steady_clock::now();
+        std::uint64_t written = 0;
+        for (std::size_t offset = 0; !stop_;) {
+            const std::size_t size = std::min(kChunk, bus_.size() - offset);
+            const ssize_t done = ::write(fd_, bus_.data() + offset, size);
+            if (done < 0 && errno != EAGAIN && errno != EINTR) {
+                failed_ = true;
+                return;
+            }
+            if (done > 0) {
+                written += static_cast<std::uint64_t>(done);
+                offset = (offset + static_cast<std::size_t>(done)) % bus_.size();
+            }
+            // A full pipe (a reader behind) is tried again a little later.
+            std::this_thread::sleep_until(
+                std::max(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     perByte * static_cast<double>(written)),
+                         std::chrono::steady_clock::now() +
+                             (done > 0 ? std::chrono::milliseconds(0) : 1ms)));
+        }
+    }
+
+    int fd_;
+    int pace_;
+    std::string bus_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
+};
+
+struct ServeCase {
+    const char* format;
+    const char* line;  // one line's form, without its line feed
+    // Times a real bus's pace: some hundred kilobytes a second of lines.
+    int pace;
+};
+
+class NetworkServe : public ::testing::TestWithParam<ServeCase> {};
+
+TEST_P(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
+    const std::regex form(GetParam().line);
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("skerrow-serve-" + std::to_string(::getpid()) + GetParam().format);
     std::filesystem::create_directories(dir);
     const auto outPath = (dir / "stdout").string();
     const auto errPath = (dir / "stderr").string();
     const std::uint16_t port = FreePort();
     const std::string serve = "tcp:" + std::to_string(port);
 
+    // Opened for reading too, the pipe opens without waiting for skerrow-log,
+    // and a write never ends this process if skerrow-log is gone.
+    const auto busPath = (dir / "bus").string();
+    ASSERT_EQ(::mkfifo(busPath.c_str(), 0600), 0);
+    const int bus = ::open(busPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(bus, 0);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> args{SKERROW_LOG_BINARY, "--output", "stalk", "--serve", serve,
-                                  "--simulate",       "--fast"};
+    std::vector<std::string> args{SKERROW_LOG_BINARY, "--output", GetParam().format,
+                                  "--serve",          serve,      busPath};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -129,9 +196,10 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, SKERROW_LOG_BINARY, &files, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&files);
+    PacedFeeder feeder(bus, GetParam().pace);
 
     const int steady = Connect(port, 64 * 1024 * 1024);
-    const int leaver = Connect(port);
+    const int leaver = Connect(port, 64 * 1024 * 1024);
     const int staller = Connect(port);
     ASSERT_GE(steady, 0);
     ASSERT_GE(leaver, 0);
@@ -150,9 +218,12 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     std::thread stallerReader([&] { ReadAll(staller, stallerText); });
     std::this_thread::sleep_for(1s);
 
+    feeder.Stop();
+    EXPECT_TRUE(feeder.Ok());
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = -1;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(bus);
     steadyReader.join();
     leaverReader.join();
     stallerReader.join();
@@ -164,8 +235,8 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     // stretch of it, the one that left a shorter one.
     const std::string all = ReadFile(outPath);
     std::size_t lines = 0;
-    ASSERT_TRUE(AllWholeStalkLines(steadyText, lines));
-    EXPECT_GT(lines, 10000u) << "the simulated bus ran too slowly to test anything";
+    ASSERT_TRUE(AllWholeLines(steadyText, form, lines));
+    EXPECT_GT(lines, 5000u) << "the bus ran too slowly to test anything";
     // Standard output may end a little earlier: the signal can cut its last
     // write short, while the clients already have those lines.
     // Sentences repeat, so the client's place is found by a long stretch.
@@ -177,12 +248,12 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     EXPECT_EQ(all.compare(start, common, steadyText, 0, common), 0)
         << "steady client lost or reordered lines";
     leaverText.resize(leaverText.rfind('\n') + 1);  // it hung up in the middle of a line
-    ASSERT_TRUE(AllWholeStalkLines(leaverText, lines));
+    ASSERT_TRUE(AllWholeLines(leaverText, form, lines));
     EXPECT_NE(all.find(leaverText), std::string::npos);
     // The staller lost lines, whole ones only, and the loss was reported.
     // Cut off at the end, it may hold the start of a line the server could not finish.
     stallerText.resize(stallerText.rfind('\n') + 1);
-    ASSERT_TRUE(AllWholeStalkLines(stallerText, lines));
+    ASSERT_TRUE(AllWholeLines(stallerText, form, lines));
     const std::string err = ReadFile(errPath);
     std::smatch dropped;
     EXPECT_TRUE(std::regex_search(
@@ -201,5 +272,12 @@ TEST(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     EXPECT_LT(rssLate - rssEarly, kAllowedGrowthKb) << rssEarly << " kB -> " << rssLate << " kB";
     std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, NetworkServe,
+    ::testing::Values(ServeCase{"stalk", R"(\$STALK(,[0-9A-F]{2})+\*[0-9A-F]{2}\r)", 1000},
+                      ServeCase{"json", R"(\{"time":"[-0-9T:.]+Z","bytes":"[0-9A-F ]+",.*\})",
+                                150}),
+    [](const auto& info) { return std::string(info.param.format); });
 
 }  // namespace

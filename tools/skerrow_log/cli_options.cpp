@@ -39,8 +39,9 @@ const char* const kCliOptionHelp =
     "                         or json (one JSON object per datagram)\n"
     "  --json                 the same as --output json\n"
     "  --stats                the bus overview to standard error at the end and on SIGUSR1\n"
-    "  --serve tcp:PORT       also serve the sentences to TCP clients (10110 by convention)\n"
-    "  --udp HOST:PORT        also send the sentences as UDP datagrams (broadcast allowed)\n"
+    "  --serve tcp:PORT       also serve the output's lines to TCP clients (10110 by\n"
+    "                         convention); not the log\n"
+    "  --udp HOST:PORT        also send the output's lines as UDP datagrams (broadcast allowed)\n"
     "  --quiet                nothing to standard output (with --serve or --udp)\n"
     "  --simulate             read the built-in simulated bus instead of SOURCE\n"
     "  --seconds N            with --simulate: stop after N bus seconds\n"
@@ -314,9 +315,10 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     }
     if (options.json) options.output = OutputFormat::Json;
     options.json = options.output == OutputFormat::Json;
-    if ((options.servePort || options.udpTarget) &&
-        (options.output == OutputFormat::Log || options.output == OutputFormat::Json)) {
-        return Fail("--serve and --udp send sentences: add --output nmea0183 or --output stalk");
+    if ((options.servePort || options.udpTarget) && options.output == OutputFormat::Log) {
+        return Fail(
+            "--serve and --udp send lines for other programs: add --output nmea0183, stalk or "
+            "json");
     }
     return {options, {}};
 }

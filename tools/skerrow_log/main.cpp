@@ -1,6 +1,7 @@
 // skerrow-log: the monitor without a window. Writes exactly what the window
 // would append to its log for the same input.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +222,21 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
     bool readToTheEnd = false;
     for (bool ended = false; !ended;) {
         WriteStatsIfWanted(options, sinks, now());
+        // A signal that came while the last chunk was handled must not wait
+        // for more input, which on a quiet pipe may never come: the read
+        // waits for the input or the signal, whichever is first.
+        if (stopSignals) {
+            if (stopSignals->Received()) break;
+            std::array<pollfd, 2> ready{pollfd{fd, POLLIN, 0},
+                                        pollfd{stopSignals->Fd(), POLLIN, 0}};
+            if (::poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) {
+                std::cerr << "skerrow-log: cannot read " << options.source << ": "
+                          << std::strerror(errno) << "\n";
+                return 1;
+            }
+            if (stopSignals->Received()) break;
+            if (ready[0].revents == 0) continue;
+        }
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) {
             if (stopSignals && stopSignals->Received()) break;  // the user ends it

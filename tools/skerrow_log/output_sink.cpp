@@ -1,55 +1,42 @@
 #include "tools/skerrow_log/output_sink.h"
 
-#include "seatalk/output/stalk_sentences.h"
+#include "tools/skerrow_log/network_report.h"
 
 namespace skerrow {
 
+LineFormat LineFormatOf(OutputFormat output) {
+    switch (output) {
+        case OutputFormat::Stalk:
+            return LineFormat::Stalk;
+        case OutputFormat::Json:
+            return LineFormat::Json;
+        case OutputFormat::Log:
+        case OutputFormat::Nmea0183:
+            break;
+    }
+    return LineFormat::Nmea0183;
+}
+
 OutputSink::OutputSink(const CliOptions& options)
-    : options_(options), format_(options.output), log_(options.lineFeedOnly) {}
+    : options_(options),
+      lines_(LineFormatOf(options.output), [this](const std::string& line) { Emit(line); }) {}
 
 bool OutputSink::OpenNetwork(std::string& error) {
     if (options_.servePort) {
-        server_ = TcpLineServer::Start(*options_.servePort, error);
+        server_ = TcpLineServer::Start(*options_.servePort, error, ReportNetwork);
         if (!server_) return false;
     }
     if (options_.udpTarget) {
-        udp_ = UdpLineSender::Open(*options_.udpTarget, error);
+        udp_ = UdpLineSender::Open(*options_.udpTarget, error, ReportNetwork);
         if (!udp_) return false;
     }
     return true;
 }
 
-void OutputSink::OnTrace(std::string_view entries) {
-    if (format_ == OutputFormat::Log) log_.OnTrace(entries);
-}
-
-void OutputSink::OnLineBreak() {
-    if (format_ == OutputFormat::Log) log_.OnLineBreak();
-}
-
-void OutputSink::OnDatagramLine(const DatagramLine& line) {
-    if (format_ == OutputFormat::Log) log_.OnDatagramLine(line);
-}
-
-void OutputSink::OnDatagram(std::span<const std::uint8_t> bytes) {
-    switch (format_) {
-        case OutputFormat::Log:
-        case OutputFormat::Json:  // written by the JSON lines writer, not here
-            log_.OnDatagram(bytes);
-            break;
-        case OutputFormat::Stalk:
-            Emit(StalkSentence(bytes));
-            break;
-        case OutputFormat::Nmea0183:
-            for (const auto& sentence : nmea_.Translate(bytes)) Emit(sentence);
-            break;
-    }
-}
-
-void OutputSink::Emit(const std::string& sentence) {
-    if (!options_.quiet) sentences_ += sentence;
-    if (server_) server_->Send(sentence);
-    if (udp_) udp_->Send(sentence);
+void OutputSink::Emit(const std::string& line) {
+    if (!options_.quiet) text_ += line;
+    if (server_) server_->Send(line);
+    if (udp_) udp_->Send(line);
 }
 
 }  // namespace skerrow

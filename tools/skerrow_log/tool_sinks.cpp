@@ -4,28 +4,15 @@
 
 namespace skerrow {
 
-namespace {
-
-bool SendsSentences(const CliOptions& options) {
-    return options.output == OutputFormat::Nmea0183 || options.output == OutputFormat::Stalk;
-}
-
-}  // namespace
-
 ToolSinks::ToolSinks(const CliOptions& options)
-    : json_(options.json),
-      sentences_(SendsSentences(options) ? std::make_unique<OutputSink>(options) : nullptr),
+    : lines_(options.output != OutputFormat::Log ? std::make_unique<OutputSink>(options) : nullptr),
       log_(options.lineFeedOnly),
-      fanOut_{OutputPiece(), options.stats ? &statistics_ : nullptr} {}
-
-PieceSink* ToolSinks::OutputPiece() {
-    if (sentences_) return sentences_.get();
-    return json_ ? static_cast<PieceSink*>(&jsonLines_) : &log_;
-}
+      fanOut_{lines_ ? static_cast<PieceSink*>(lines_.get()) : &log_,
+              options.stats ? &statistics_ : nullptr} {}
 
 void ToolSinks::SetTimes(BusTime steady, std::chrono::system_clock::time_point wall) {
     statistics_.SetNow(steady);
-    jsonLines_.SetTime(wall);
+    if (lines_) lines_->SetTime(wall);
 }
 
 std::string ToolSinks::StatsText(BusTime now) {

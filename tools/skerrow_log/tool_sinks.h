@@ -7,15 +7,15 @@
 
 #include "seatalk/framing/fan_out_sink.h"
 #include "seatalk/framing/log_text_writer.h"
-#include "seatalk/output/json_lines.h"
 #include "seatalk/overview/bus_statistics.h"
 #include "tools/skerrow_log/cli_options.h"
 #include "tools/skerrow_log/output_sink.h"
 
 namespace skerrow {
 
-// Where the pipeline's pieces go in skerrow-log: the log's text or JSON lines
-// for standard output, and the bus statistics for --stats.
+// Where the pipeline's pieces go in skerrow-log: the log's text, or lines for
+// other programs (sentences or JSON) to standard output and the network, and
+// the bus statistics for --stats.
 class ToolSinks {
 public:
     explicit ToolSinks(const CliOptions& options);
@@ -25,13 +25,10 @@ public:
     // the wall-clock time that JSON lines carry. Every source sets both here.
     void SetTimes(BusTime steady, std::chrono::system_clock::time_point wall);
     // What to write to standard output; the caller takes and clears it.
-    std::string& Text() {
-        if (sentences_) return sentences_->Text();
-        return json_ ? jsonLines_.Text() : log_.Text();
-    }
+    std::string& Text() { return lines_ ? lines_->Text() : log_.Text(); }
     // Starts the TCP server and UDP sender the options ask for; false with a
     // message for the user when one cannot be had.
-    bool OpenNetwork(std::string& error) { return !sentences_ || sentences_->OpenNetwork(error); }
+    bool OpenNetwork(std::string& error) { return !lines_ || lines_->OpenNetwork(error); }
     // The --stats table at the given steady time.
     std::string StatsText(BusTime now);
     // A capture without times: statistics on the wire time of its characters.
@@ -39,14 +36,10 @@ public:
     BusTime StatisticsNow() const { return statistics_.Now(); }
 
 private:
-    // The sink of what goes to standard output (and the network).
-    PieceSink* OutputPiece();
-
-    bool json_;
-    // NMEA 0183 or $STALK sentences, to standard output and the network.
-    std::unique_ptr<OutputSink> sentences_;
+    // NMEA 0183 or $STALK sentences or JSON lines, to standard output and the
+    // network; none when the output is the log.
+    std::unique_ptr<OutputSink> lines_;
     LogTextWriter log_;
-    JsonLinesWriter jsonLines_;
     // Fed only when --stats asks for the table: describing every datagram
     // costs more than the rest of the replay.
     BusStatistics statistics_;

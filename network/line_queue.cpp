@@ -1,4 +1,4 @@
-#include "tools/skerrow_log/line_queue.h"
+#include "network/line_queue.h"
 
 namespace skerrow {
 

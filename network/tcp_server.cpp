@@ -1,4 +1,4 @@
-#include "tools/skerrow_log/tcp_server.h"
+#include "network/tcp_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-#include "tools/skerrow_log/network_report.h"
 
 namespace skerrow {
 
@@ -71,11 +69,15 @@ std::string PeerName(const sockaddr_storage& address) {
 
 }  // namespace
 
-std::unique_ptr<TcpLineServer> TcpLineServer::Start(std::uint16_t port, std::string& error) {
+std::unique_ptr<TcpLineServer> TcpLineServer::Start(std::uint16_t port, std::string& error,
+                                                    Reporter report) {
     int fd = ListenOn(AF_INET6, port);
     if (fd < 0 && (errno == EAFNOSUPPORT || errno == EADDRNOTAVAIL)) fd = ListenOn(AF_INET, port);
     if (fd < 0) {
-        error = "cannot serve on TCP port " + std::to_string(port) + ": " + std::strerror(errno);
+        const int reason = errno;
+        error = "cannot serve on TCP port " + std::to_string(port) + ": " + std::strerror(reason);
+        if (reason == EACCES && port < 1024)
+            error += " (ports below 1024 need administrator rights)";
         return nullptr;
     }
     const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -84,11 +86,14 @@ std::unique_ptr<TcpLineServer> TcpLineServer::Start(std::uint16_t port, std::str
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<TcpLineServer>(new TcpLineServer(fd, wake));
+    return std::unique_ptr<TcpLineServer>(new TcpLineServer(fd, wake, std::move(report)));
 }
 
-TcpLineServer::TcpLineServer(int listenFd, int wakeFd)
-    : listenFd_(listenFd), wakeFd_(wakeFd), thread_([this] { Run(); }) {}
+TcpLineServer::TcpLineServer(int listenFd, int wakeFd, Reporter report)
+    : listenFd_(listenFd),
+      wakeFd_(wakeFd),
+      report_(std::move(report)),
+      thread_([this] { Run(); }) {}
 
 TcpLineServer::~TcpLineServer() {
     stop_ = true;
@@ -99,15 +104,25 @@ TcpLineServer::~TcpLineServer() {
         Flush(*client);
         Close(*client, "still connected at the end");
     }
+    clients_.clear();
+    clientCount_ = 0;
     ::close(listenFd_);
     ::close(wakeFd_);
+}
+
+void TcpLineServer::Report(const std::string& message) const {
+    if (report_) report_(message);
 }
 
 void TcpLineServer::Send(const std::string& line) {
     {
         std::lock_guard lock(mutex_);
         if (clients_.empty()) return;
-        for (auto& client : clients_) client->queue.Push(line);
+        for (auto& client : clients_) {
+            const std::uint64_t before = client->queue.DroppedLines();
+            client->queue.Push(line);
+            dropped_ += client->queue.DroppedLines() - before;
+        }
     }
     Wake();
 }
@@ -139,7 +154,7 @@ void TcpLineServer::Run() {
         }
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
-            ReportNetwork(std::string("TCP server stopped: ") + std::strerror(errno));
+            Report(std::string("TCP server stopped: ") + std::strerror(errno));
             return;
         }
         if (fds[0].revents != 0) {
@@ -170,6 +185,7 @@ void TcpLineServer::Run() {
             }
             if (!alive) clients_.erase(it);
         }
+        clientCount_ = clients_.size();
     }
 }
 
@@ -182,7 +198,7 @@ void TcpLineServer::Accept() {
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                ReportNetwork(std::string("cannot accept a TCP client: ") + std::strerror(errno));
+                Report(std::string("cannot accept a TCP client: ") + std::strerror(errno));
             }
             return;
         }
@@ -191,9 +207,10 @@ void TcpLineServer::Accept() {
         const int sendBuffer = 64 * 1024;
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         auto client = std::make_unique<Client>(Client{fd, PeerName(address)});
-        ReportNetwork("TCP client " + client->peer + " connected");
+        Report("TCP client " + client->peer + " connected");
         std::lock_guard lock(mutex_);
         clients_.push_back(std::move(client));
+        clientCount_ = clients_.size();
     }
 }
 
@@ -215,9 +232,9 @@ bool TcpLineServer::Flush(Client& client) {
 void TcpLineServer::Close(Client& client, const char* why) {
     ::close(client.fd);
     client.fd = -1;
-    ReportNetwork("TCP client " + client.peer + " " + why + "; " +
-                  std::to_string(client.queue.DroppedLines()) +
-                  " lines dropped because it read too slowly");
+    Report("TCP client " + client.peer + " " + why + "; " +
+           std::to_string(client.queue.DroppedLines()) +
+           " lines dropped because it read too slowly");
 }
 
 }  // namespace skerrow

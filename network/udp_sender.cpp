@@ -1,4 +1,4 @@
-#include "tools/skerrow_log/udp_sender.h"
+#include "network/udp_sender.h"
 
 #include <netdb.h>
 #include <unistd.h>
@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/skerrow_log/network_report.h"
-
 namespace skerrow {
 
-std::unique_ptr<UdpLineSender> UdpLineSender::Open(const std::string& target, std::string& error) {
+std::unique_ptr<UdpLineSender> UdpLineSender::Open(const std::string& target, std::string& error,
+                                                   Reporter report) {
     const auto colon = target.rfind(':');
     std::string host = target.substr(0, colon);
     const std::string port = target.substr(colon + 1);
@@ -38,19 +37,28 @@ std::unique_ptr<UdpLineSender> UdpLineSender::Open(const std::string& target, st
     std::memcpy(&address, found->ai_addr, found->ai_addrlen);
     const socklen_t length = found->ai_addrlen;
     ::freeaddrinfo(found);
-    return std::unique_ptr<UdpLineSender>(new UdpLineSender(fd, address, length, target));
+    return std::unique_ptr<UdpLineSender>(
+        new UdpLineSender(fd, address, length, target, std::move(report)));
 }
 
 UdpLineSender::UdpLineSender(int fd, const sockaddr_storage& address, socklen_t length,
-                             std::string target)
-    : fd_(fd), address_(address), length_(length), target_(std::move(target)) {}
+                             std::string target, Reporter report)
+    : fd_(fd),
+      address_(address),
+      length_(length),
+      target_(std::move(target)),
+      report_(std::move(report)) {}
+
+void UdpLineSender::Report(const std::string& message) const {
+    if (report_) report_(message);
+}
 
 UdpLineSender::~UdpLineSender() {
     ::close(fd_);
     if (failed_ > 0) {
-        ReportNetwork("UDP to " + target_ + ": " + std::to_string(sent_) + " lines sent, " +
-                      std::to_string(failed_) +
-                      " not sent (last error: " + std::strerror(lastError_) + ")");
+        Report("UDP to " + target_ + ": " + std::to_string(sent_) + " lines sent, " +
+               std::to_string(failed_) + " not sent (last error: " + std::strerror(lastError_) +
+               ")");
     }
 }
 
@@ -63,7 +71,7 @@ void UdpLineSender::Send(const std::string& line) {
     }
     const int error = errno;
     if (failed_ == 0 || error != lastError_) {
-        ReportNetwork("UDP to " + target_ + ": " + std::strerror(error));
+        Report("UDP to " + target_ + ": " + std::strerror(error));
     }
     ++failed_;
     lastError_ = error;

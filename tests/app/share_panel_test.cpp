@@ -1,0 +1,230 @@
+// "Share on the network" in the bus overview window: the window serves the
+// lines skerrow-log gives for the same datagrams, says plainly when the port
+// cannot be had, and ends its clients when sharing stops or the window closes.
+#include "app/share_panel.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "app/bus_overview_window.h"
+#include "seatalk/framing/marked_stream.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/free_port.h"
+#include "tests/support/read_file.h"
+
+namespace skerrow::testing {
+namespace {
+
+const std::filesystem::path kData = SKERROW_TEST_DATA;
+
+int ConnectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What a client reads until it has `size` bytes, the server hangs up, or
+// five seconds pass; Qt events run meanwhile. `closed` tells whether the
+// server hung up.
+std::string ReadFrom(int fd, std::size_t size, bool* closed = nullptr) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    if (closed) *closed = false;
+    while (text.size() < size && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char buffer[65536];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            if (closed) *closed = true;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// A recorded marked stream handed to the window one byte a read, as skerrow-log
+// reads a file by default.
+void DeliverByteByByte(FakeSerialPort& port, const std::string& stream) {
+    const std::vector<std::uint8_t> bytes(stream.begin(), stream.end());
+    for (const ReceivedByte& received : DecodeMarkedStream(bytes)) {
+        if (received.parityError) {
+            port.DeliverChunk({0xFF, 0x00, received.value});
+        } else if (received.value == 0xFF) {
+            port.DeliverChunk({0xFF, 0xFF});
+        } else {
+            port.DeliverChunk({received.value});
+        }
+    }
+}
+
+// JSON lines carry the time they were read: checked for their form, then fixed.
+std::string FixTimes(const std::string& lines, int& badTimes) {
+    static const std::regex time(R"re("time":"([^"]*)")re");
+    static const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), time);
+         it != std::sregex_iterator(); ++it) {
+        if (!std::regex_match((*it)[1].str(), iso)) ++badTimes;
+    }
+    return std::regex_replace(lines, time, R"re("time":"2000-01-01T00:00:00.000Z")re");
+}
+
+struct Sharing {
+    explicit Sharing(WindowFixture& f) : window(*f.window) {
+        window.Command1_Click();
+        overview = window.OpenBusOverview();
+        panel = overview->findChild<SharePanel*>();
+    }
+    void Start(const QString& formatName, std::uint16_t onPort) {
+        panel->format->setCurrentIndex(panel->format->findText(formatName));
+        panel->port->setValue(onPort);
+        panel->startStop->click();
+    }
+
+    MainWindow& window;
+    BusOverviewWindow* overview = nullptr;
+    SharePanel* panel = nullptr;
+};
+
+struct FormatCase {
+    const char* id;
+    const char* name;    // as the panel offers it
+    const char* golden;  // skerrow-log's output for the capture
+};
+
+class SharePanelFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SharePanelFormats, ServesWhatSkerrowLogWritesAndLeavesTheLogAsItWas) {
+    const std::string stream = ReadFile(kData / "sim-seed1-60s.bin");
+    const std::string expected = ReadFile(kData / "golden" / GetParam().golden);
+    ASSERT_FALSE(stream.empty());
+    ASSERT_FALSE(expected.empty());
+
+    WindowFixture f;
+    Sharing share(f);
+    ASSERT_NE(share.panel, nullptr);
+    EXPECT_EQ(share.panel->port->value(), 10110);
+    const std::uint16_t port = FreePort();
+    share.Start(GetParam().name, port);
+    ASSERT_TRUE(f.window->Share().Sharing()) << share.panel->status->text().toStdString();
+    const int client = ConnectTo(port);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return f.window->Share().Clients() == 1; }));
+    share.panel->Refresh();
+    EXPECT_EQ(share.panel->status->text().toStdString(),
+              "Sharing " + std::string(GetParam().name) + " on TCP port " + std::to_string(port) +
+                  ": 1 client connected, 0 lines dropped for slow clients.");
+    EXPECT_FALSE(share.panel->port->isEnabled());
+
+    DeliverByteByByte(*f.comm, stream);
+    std::string got = ReadFrom(client, expected.size());
+    int badTimes = 0;
+    if (std::string(GetParam().name) == "JSON lines") got = FixTimes(got, badTimes);
+    EXPECT_EQ(badTimes, 0);
+    EXPECT_EQ(got, expected);
+
+    // The log is what a window that does not share shows.
+    WindowFixture plain;
+    plain.window->Command1_Click();
+    DeliverByteByByte(*plain.comm, stream);
+    EXPECT_EQ(f.Log(), plain.Log());
+
+    // Stopping hangs up on the client and frees the port.
+    share.panel->startStop->click();
+    EXPECT_FALSE(f.window->Share().Sharing());
+    bool closed = false;
+    EXPECT_EQ(ReadFrom(client, 1, &closed), "");
+    EXPECT_TRUE(closed);
+    ::close(client);
+    EXPECT_EQ(share.panel->status->text(), "Not sharing.");
+    EXPECT_EQ(share.panel->startStop->text(), "Start sharing");
+    EXPECT_TRUE(share.panel->port->isEnabled());
+    EXPECT_EQ(ConnectTo(port), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SharePanelFormats,
+                         ::testing::Values(FormatCase{"Nmea0183", "NMEA 0183",
+                                                      "sim-seed1-60s.nmea0183.txt"},
+                                           FormatCase{"Stalk", "$STALK", "sim-seed1-60s.stalk.txt"},
+                                           FormatCase{"Json", "JSON lines", "sim-seed1-60s.json"}),
+                         [](const auto& info) { return std::string(info.param.id); });
+
+TEST(SharePanel, APortInUseIsSaidPlainlyAndNothingElseChanges) {
+    const std::uint16_t port = FreePort();
+    const int holder = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(port);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+
+    WindowFixture f;
+    Sharing share(f);
+    f.Datagram({0x00, 0x02, 0x00, 0x10, 0x00});
+    const std::string logBefore = f.Log();
+    share.Start("$STALK", port);
+    EXPECT_FALSE(f.window->Share().Sharing());
+    const std::string status = share.panel->status->text().toStdString();
+    EXPECT_TRUE(
+        status.starts_with("Not sharing: cannot serve on TCP port " + std::to_string(port) + ": "))
+        << status;
+    EXPECT_EQ(share.panel->startStop->text(), "Start sharing");
+    EXPECT_TRUE(share.panel->format->isEnabled());
+    EXPECT_TRUE(share.panel->port->isEnabled());
+    EXPECT_EQ(f.Log(), logBefore);
+    f.Datagram({0x00, 0x02, 0x00, 0x11, 0x00});
+    EXPECT_NE(f.Log(), logBefore);  // the monitor goes on
+
+    // Once the port is free, the same click shares, and the message is gone.
+    ::close(holder);
+    share.panel->startStop->click();
+    EXPECT_TRUE(f.window->Share().Sharing()) << share.panel->status->text().toStdString();
+    EXPECT_TRUE(share.panel->status->text().startsWith("Sharing $STALK on TCP port "));
+}
+
+TEST(SharePanel, GoesOnWithTheOverviewClosedAndEndsWithTheMainWindow) {
+    WindowFixture f;
+    Sharing share(f);
+    const std::uint16_t port = FreePort();
+    share.Start("$STALK", port);
+    ASSERT_TRUE(f.window->Share().Sharing());
+    share.overview->close();
+    const int client = ConnectTo(port);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return f.window->Share().Clients() == 1; }));
+    f.Datagram({0x00, 0x02, 0x00, 0x10, 0x00});
+    const std::string sentence = "$STALK,00,02,00,10,00*";
+    EXPECT_EQ(ReadFrom(client, sentence.size() + 4).substr(0, sentence.size()), sentence);
+
+    // Opened again, the overview shows the sharing that went on.
+    EXPECT_EQ(f.window->OpenBusOverview()->findChild<SharePanel*>()->startStop->text(),
+              "Stop sharing");
+    f.window->close();
+    EXPECT_FALSE(f.window->Share().Sharing());
+    bool closed = false;
+    EXPECT_EQ(ReadFrom(client, 1, &closed), "");
+    EXPECT_TRUE(closed);
+    ::close(client);
+}
+
+}  // namespace
+}  // namespace skerrow::testing
