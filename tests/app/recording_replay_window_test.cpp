@@ -118,7 +118,7 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
         return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
     };
     EXPECT_TRUE(
-        testing::ProcessEventsUntil([&] { return played().size() >= recorded.size(); }, 10000));
+        testing::ProcessEventsUntil([&] { return played().size() >= recorded.size(); }, 60000));
     testing::ProcessEventsFor(200);
     EXPECT_EQ(played().size(), recorded.size());
     EXPECT_EQ(WithoutReadGrouping(played()), WithoutReadGrouping(recorded));

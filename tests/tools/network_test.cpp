@@ -159,6 +159,11 @@ struct ServeCase {
     int pace;
 };
 
+// Named by its format: printed as raw bytes, the struct's padding would be read.
+void PrintTo(const ServeCase& c, std::ostream* os) {
+    *os << c.format;
+}
+
 class NetworkServe : public ::testing::TestWithParam<ServeCase> {};
 
 TEST_P(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
