@@ -16,7 +16,8 @@
 // after round, so that other load on the machine falls on each alike.
 //
 //   window_cpu_bench [--seconds N] [--warmup N] [--rounds N]
-//                    [--view at-end|scrolled-back|minimized] LABEL=PATH [LABEL=PATH ...]
+//                    [--view at-end|scrolled-back|minimized|with-overview]
+//                    LABEL=PATH [LABEL=PATH ...]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -54,7 +55,8 @@ struct Options {
     int rounds = 1;
     // "at-end": the view follows the end; "scrolled-back": a reader went to
     // the top of the log; "minimized": nothing is painted, which leaves the
-    // cost of receiving.
+    // cost of receiving; "with-overview": at the end, with the bus overview
+    // open beside it (Ctrl+B) and refreshing.
     std::string view = "at-end";
     std::vector<std::pair<std::string, std::string>> binaries;  // label, path
 };
@@ -254,6 +256,8 @@ Result Measure(const std::string& binary, const Options& options) {
                     // A reader went back to the top of the log with the keyboard.
                     Run("xdotool mousemove --window " + window +
                         " 500 400 click 1 key --clearmodifiers ctrl+Home");
+                } else if (options.view == "with-overview") {
+                    Run("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+b");
                 } else {
                     Run("xdotool windowminimize --sync " + window);
                 }
@@ -302,8 +306,8 @@ Options Parse(int argc, char** argv) {
             if (i + 1 >= argc) Fail("--view needs a value");
             options.view = argv[++i];
             if (options.view != "at-end" && options.view != "scrolled-back" &&
-                options.view != "minimized") {
-                Fail("--view is at-end, scrolled-back or minimized");
+                options.view != "minimized" && options.view != "with-overview") {
+                Fail("--view is at-end, scrolled-back, minimized or with-overview");
             }
         } else if (const auto eq = arg.find('='); eq != std::string::npos && arg[0] != '-') {
             options.binaries.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
