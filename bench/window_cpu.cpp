@@ -130,7 +130,6 @@ public:
         auto pty = skerrow::PseudoTerminal::Open(0, error);
         if (!pty) Fail(error + ": " + std::strerror(errno));
         pty_ = std::move(*pty);
-        master_ = pty_.Master();
     }
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -145,7 +144,7 @@ public:
     void Write(const std::vector<std::uint8_t>& bytes) const {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::write(pty_.Master(), bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) Fail(std::string("write to the bus failed: ") + std::strerror(errno));
             done += static_cast<std::size_t>(n);
@@ -154,7 +153,6 @@ public:
 
 private:
     skerrow::PseudoTerminal pty_;
-    int master_ = -1;
 };
 
 // The window binary with the terminal as its COM1.

@@ -104,7 +104,6 @@ std::string RecordingLine::Start() {
     std::optional<PseudoTerminal> pty = PseudoTerminal::Open(O_NONBLOCK, error);
     if (!pty) ThrowStartError(error);
     pty_ = std::move(*pty);
-    master_ = pty_.Master();
     const std::string name = pty_.SlavePath();
     // Opened before the control takes the slave for itself.
     probe_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -118,12 +117,9 @@ std::string RecordingLine::Start() {
 }
 
 void RecordingLine::DeviceConfigured() {
-    if (master_ < 0) throw SerialError("The recording is not started.");
-    std::optional<termios> slave = pty_.SlaveSettings();
-    if (!slave) ThrowStartError("cannot read the line settings");
+    if (!pty_.IsOpen()) throw SerialError("The recording is not started.");
     // The recording holds the marked stream already: the slave must not mark again.
-    slave->c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-    if (!pty_.SetSlaveSettings(*slave)) ThrowStartError("cannot set the line");
+    if (!pty_.ClearSlaveParmrk()) ThrowStartError("cannot set the line");
     if (player_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
@@ -146,7 +142,6 @@ void RecordingLine::Stop() {
     if (probe_ >= 0) ::close(probe_);
     pty_.CloseMaster();
     probe_ = -1;
-    master_ = -1;
 }
 
 void RecordingLine::SetSpeed(double factor) {
@@ -263,14 +258,14 @@ RecordingLine::WriteResult RecordingLine::WriteChunk(const Chunk& chunk) {
             if (stopping_) return WriteResult::Interrupted;
         }
         const ssize_t count =
-            ::write(master_, bytes_.data() + chunk.begin + done, chunk.length - done);
+            ::write(pty_.Master(), bytes_.data() + chunk.begin + done, chunk.length - done);
         if (count > 0) {
             done += static_cast<std::size_t>(count);
             continue;
         }
         if (count < 0 && errno == EINTR) continue;
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return WriteResult::Failed;
-        pollfd out{master_, POLLOUT, 0};
+        pollfd out{pty_.Master(), POLLOUT, 0};
         ::poll(&out, 1, 200);
     }
     // The bytes reach the slave's input a moment after the write: wait until

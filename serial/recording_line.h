@@ -77,8 +77,7 @@ private:
     std::uint64_t duration_ = 0;
 
     PseudoTerminal pty_;
-    int master_ = -1;  // pty_'s, while it is open
-    int probe_ = -1;   // the slave, opened only to see how much waits in it
+    int probe_ = -1;  // the slave, opened only to see how much waits in it
     std::thread player_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -49,7 +49,6 @@ std::string SimulatedBus::Start() {
     std::optional<PseudoTerminal> pty = PseudoTerminal::Open(O_NONBLOCK, error);
     if (!pty) ThrowStartError(error);
     pty_ = std::move(*pty);
-    master_ = pty_.Master();
     const std::string name = pty_.SlavePath();
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_ < 0) {
@@ -62,11 +61,8 @@ std::string SimulatedBus::Start() {
 }
 
 void SimulatedBus::DeviceConfigured() {
-    if (master_ < 0) throw SerialError("The simulated bus is not started.");
-    std::optional<termios> slave = pty_.SlaveSettings();
-    if (!slave) ThrowStartError("cannot read the line settings");
-    slave->c_iflag &= ~static_cast<tcflag_t>(PARMRK);
-    if (!pty_.SetSlaveSettings(*slave)) ThrowStartError("cannot set the line");
+    if (!pty_.IsOpen()) throw SerialError("The simulated bus is not started.");
+    if (!pty_.ClearSlaveParmrk()) ThrowStartError("cannot set the line");
     if (writer_.joinable()) return;
     stopRequested_ = false;
     writer_ = std::thread([this] { Run(); });
@@ -83,7 +79,6 @@ void SimulatedBus::Stop() {
     }
     pty_.CloseMaster();
     if (wake_ >= 0) ::close(wake_);
-    master_ = -1;
     wake_ = -1;
 }
 
@@ -135,7 +130,7 @@ bool SimulatedBus::WriteAll(const std::vector<std::uint8_t>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         if (StopRequested()) return false;
-        const ssize_t count = ::write(master_, bytes.data() + done, bytes.size() - done);
+        const ssize_t count = ::write(pty_.Master(), bytes.data() + done, bytes.size() - done);
         if (count > 0) {
             done += static_cast<std::size_t>(count);
             continue;
@@ -144,7 +139,7 @@ bool SimulatedBus::WriteAll(const std::vector<std::uint8_t>& bytes) {
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
         // The slave's input is full: the reader is busy. Wait for room, but
         // never without end.
-        pollfd fds[2] = {{master_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+        pollfd fds[2] = {{pty_.Master(), POLLOUT, 0}, {wake_, POLLIN, 0}};
         ::poll(fds, 2, kDrainWaitMs);
     }
     return true;

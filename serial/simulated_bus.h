@@ -51,7 +51,6 @@ private:
 
     BusGenerator generator_;
     PseudoTerminal pty_;
-    int master_ = -1;  // pty_'s, while it is open
     // Wakes the writer out of its waits when Stop is called.
     int wake_ = -1;
     std::atomic<bool> stopRequested_{false};

@@ -19,7 +19,6 @@ PtyPair::PtyPair(Probe probe) {
     std::optional<PseudoTerminal> pty = PseudoTerminal::Open(0, error);
     if (!pty) throw std::runtime_error(error + ": " + std::strerror(errno));
     pty_ = std::move(*pty);
-    master_ = pty_.Master();
     slavePath_ = pty_.SlavePath();
     if (probe == Probe::None) return;
     probe_ = ::open(slavePath_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -46,7 +45,8 @@ void PtyPair::SetSlaveSettings(const termios& settings) {
 }
 
 void PtyPair::Write(const std::vector<std::uint8_t>& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(pty_.Master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
 }
 
 void PtyPair::WriteInBackground(std::vector<std::uint8_t> bytes) {
@@ -55,15 +55,15 @@ void PtyPair::WriteInBackground(std::vector<std::uint8_t> bytes) {
     stopWriter_ = false;
     // Non-blocking while the writer runs, so that it can give up when the test
     // stops reading instead of blocking for ever.
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(pty_.Master(), F_SETFL, ::fcntl(pty_.Master(), F_GETFL) | O_NONBLOCK);
     writer_ = std::thread([this, bytes = std::move(bytes)] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::size_t offset = 0;
         while (offset < bytes.size()) {
             if (stopWriter_ || std::chrono::steady_clock::now() > deadline) return;
-            pollfd room{master_, POLLOUT, 0};
+            pollfd room{pty_.Master(), POLLOUT, 0};
             if (::poll(&room, 1, 20) <= 0) continue;
-            const ssize_t n = ::write(master_, bytes.data() + offset, bytes.size() - offset);
+            const ssize_t n = ::write(pty_.Master(), bytes.data() + offset, bytes.size() - offset);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return;
             offset += static_cast<std::size_t>(n);
@@ -75,7 +75,7 @@ void PtyPair::WriteInBackground(std::vector<std::uint8_t> bytes) {
 bool PtyPair::FinishBackgroundWrite() {
     if (!writer_.joinable()) return writerSucceeded_;
     writer_.join();
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(pty_.Master(), F_SETFL, ::fcntl(pty_.Master(), F_GETFL) & ~O_NONBLOCK);
     return writerSucceeded_;
 }
 
@@ -92,14 +92,13 @@ bool PtyPair::WaitUntilSlaveHolds(int count) const {
 
 bool PtyPair::MasterReadsNothing() const {
     int waiting = -1;
-    return ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting == 0;
+    return ::ioctl(pty_.Master(), FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
 void PtyPair::CloseMaster() {
     stopWriter_ = true;
     FinishBackgroundWrite();
     pty_.CloseMaster();
-    master_ = -1;
 }
 
 }  // namespace skerrow::testing

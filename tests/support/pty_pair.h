@@ -50,7 +50,6 @@ public:
 
 private:
     PseudoTerminal pty_;
-    int master_ = -1;  // pty_'s, while it is open
     // Opened before the control takes the slave exclusively; only asked how
     // many bytes wait.
     int probe_ = -1;
