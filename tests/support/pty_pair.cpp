@@ -44,6 +44,18 @@ void PtyPair::SetSlaveSettings(const termios& settings) {
     ASSERT_TRUE(pty_.SetSlaveSettings(settings));
 }
 
+bool PtyPair::WaitUntilConfiguredForTheBus() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<termios> settings = pty_.SlaveSettings();
+        if (settings && cfgetispeed(&*settings) == B4800 && (settings->c_cflag & CMSPAR)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 void PtyPair::Write(const std::vector<std::uint8_t>& bytes) {
     ASSERT_EQ(::write(pty_.Master(), bytes.data(), bytes.size()),
               static_cast<ssize_t>(bytes.size()));

@@ -33,6 +33,9 @@ public:
     void ClearSlaveParmrk();
     // Sets the slave's settings through the master.
     void SetSlaveSettings(const termios& settings);
+    // Waits (at most about 5 s) until a monitor has set the slave to the
+    // bus's 4800 baud with mark or space parity.
+    bool WaitUntilConfiguredForTheBus() const;
     void Write(const std::vector<std::uint8_t>& bytes);
     // Writes on a thread of its own, for more than the slave's input buffer
     // holds: the write then blocks until the control has read enough of it,

@@ -101,17 +101,6 @@ private:
     int status_ = -1;
 };
 
-// Waits until the monitor has set the line to 4800 baud.
-bool Configured(const skerrow::testing::PtyPair& pty) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        const termios settings = pty.SlaveSettings();
-        if (cfgetispeed(&settings) == B4800 && (settings.c_cflag & CMSPAR)) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 const std::vector<std::uint8_t> kSpeedDatagram{0xFF, 0x00, 0x20, 0x01, 0x41, 0x00};
 const std::string kSpeedLine = "20 01 41 00                   m:WS  20: 6.5 knots\n";
 
@@ -119,7 +108,7 @@ TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
     skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     const std::string record = "/tmp/skerrow-device-record-" + std::to_string(getpid());
     RunningMonitor monitor(pty.SlavePath(), record);
-    ASSERT_TRUE(Configured(pty));
+    ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
     pty.ClearSlaveParmrk();
     pty.Write(kSpeedDatagram);
     ASSERT_TRUE(monitor.OutputReaches(kSpeedLine)) << monitor.output;
@@ -146,7 +135,7 @@ TEST(SkerrowLogDevice, InterruptClosesThePortAndExitsZero) {
 TEST(SkerrowLogDevice, LostDeviceEndsWithAMessageAndStatusOne) {
     skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     RunningMonitor monitor(pty.SlavePath());
-    ASSERT_TRUE(Configured(pty));
+    ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
     pty.ClearSlaveParmrk();
     pty.Write(kSpeedDatagram);
     ASSERT_TRUE(monitor.OutputReaches(kSpeedLine));
@@ -161,7 +150,7 @@ TEST(SkerrowLogDevice, LostDeviceEndsWithAMessageAndStatusOne) {
 TEST(SkerrowLogDevice, StalledOutputNeitherBlocksTheBusNorTheSignal) {
     skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     RunningMonitor monitor(pty.SlavePath());
-    ASSERT_TRUE(Configured(pty));
+    ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
     pty.ClearSlaveParmrk();
     // About 6 MB of log text: more than the pipe and the 4 MB queue hold.
     std::vector<std::uint8_t> bus;

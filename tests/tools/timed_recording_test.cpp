@@ -113,16 +113,6 @@ private:
     int status_ = -1;
 };
 
-bool Configured(const skerrow::testing::PtyPair& pty) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        const termios settings = pty.SlaveSettings();
-        if (cfgetispeed(&settings) == B4800 && (settings.c_cflag & CMSPAR)) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 double Millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -149,7 +139,7 @@ TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {
     const std::string record = dir.path() + "/line.rec";
     skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
     Running live({"--lf", "--record", record, pty.SlavePath()});
-    ASSERT_TRUE(Configured(pty));
+    ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
     pty.ClearSlaveParmrk();
     const auto start = Clock::now();
     std::vector<std::uint8_t> stream;
