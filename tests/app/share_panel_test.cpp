@@ -40,11 +40,12 @@ int ConnectTo(std::uint16_t port) {
 }
 
 // What a client reads until it has `size` bytes, the server hangs up, or
-// five seconds pass; Qt events run meanwhile. `closed` tells whether the
-// server hung up.
+// a minute passes (the suite also runs under valgrind, where serving the
+// JSON lines alone takes seconds); Qt events run meanwhile. `closed` tells
+// whether the server hung up.
 std::string ReadFrom(int fd, std::size_t size, bool* closed = nullptr) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     if (closed) *closed = false;
     while (text.size() < size && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents();

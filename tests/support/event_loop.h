@@ -9,8 +9,8 @@ namespace skerrow::testing {
 
 // Processes Qt events until `done` holds or the deadline passes; returns
 // whether it holds. Only bounds the wait: a passing test returns as soon as
-// the condition is met.
-inline bool ProcessEventsUntil(const std::function<bool()>& done, int deadlineMs = 5000) {
+// the condition is met, so the bound is generous enough for valgrind.
+inline bool ProcessEventsUntil(const std::function<bool()>& done, int deadlineMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
