@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/ascii_glyphs.h"
 #include "app/banded_paint.h"
 #include "app/find_bar.h"
 #include "app/log_copy.h"
@@ -356,6 +357,7 @@ void LogView::updateFontMetrics() {
     charWidth_ = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    asciiGlyphs_ = std::make_unique<AsciiGlyphs>(font());
 }
 
 int LogView::visibleLines() const {
@@ -518,6 +520,7 @@ void LogView::paintEvent(QPaintEvent* event) {
     };
 
     std::string bytes;
+    QGlyphRun glyphRun;
     const std::size_t rows = static_cast<std::size_t>(area.height() / lineHeight_) + 1;
     // Only the rows in the area to paint. The area is often two strips (the
     // margin above the first line and the new lines at the bottom), so each
@@ -549,10 +552,18 @@ void LogView::paintEvent(QPaintEvent* event) {
         const std::size_t sliceBegin = ByteOfColumn(bytes, firstColumn);
         const std::string_view slice = std::string_view(bytes).substr(
             sliceBegin, ByteOfColumn(bytes, firstColumn + columns) - sliceBegin);
-        const QString shown = FromUtf8(slice);
         const QPointF origin(columnX(firstColumn), y + ascent_);
+        const bool asGlyphs = asciiGlyphs_ && asciiGlyphs_->Layout(slice, charWidth_, glyphRun);
+        const QString shown = asGlyphs ? QString() : FromUtf8(slice);
+        const auto drawLine = [&] {
+            if (asGlyphs) {
+                painter.drawGlyphRun(origin, glyphRun);
+            } else {
+                painter.drawText(origin, shown);
+            }
+        };
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(origin, shown);
+        drawLine();
 
         // The selection, and one character's width for a selected line break.
         const bool breakSelected =
@@ -574,7 +585,7 @@ void LogView::paintEvent(QPaintEvent* event) {
             painter.setClipRect(band);
             painter.fillRect(band, palette().highlight());
             painter.setPen(palette().color(QPalette::HighlightedText));
-            painter.drawText(origin, shown);
+            drawLine();
             painter.restore();
         }
     }

@@ -19,6 +19,7 @@ class QProgressDialog;
 
 namespace skerrow {
 
+class AsciiGlyphs;
 class FindBar;
 class LogCopy;
 class LogSaver;
@@ -209,6 +210,8 @@ private:
     bool revealCaretPending_ = false;
     bool dragging_ = false;
     qreal charWidth_ = 1;
+    // Remade with the font.
+    std::unique_ptr<AsciiGlyphs> asciiGlyphs_;
     int lineHeight_ = 1;
     int ascent_ = 0;
 
