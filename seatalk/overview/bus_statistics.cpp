@@ -15,18 +15,27 @@ void BusStatistics::OnDatagram(std::span<const std::uint8_t> bytes) {
     ++datagrams_;
     datagramRate_.Add(now_);
     Seen& seen = commands_[bytes.front()];
+    bool repeated = false;
     if (seen.count == 0) {
         seen.changed.assign(bytes.size(), false);
     } else if (seen.bytes.size() != bytes.size()) {
         seen.changed.assign(bytes.size(), true);
     } else {
-        for (std::size_t i = 0; i < bytes.size(); ++i) seen.changed[i] = seen.bytes[i] != bytes[i];
+        repeated = true;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            seen.changed[i] = seen.bytes[i] != bytes[i];
+            repeated = repeated && !seen.changed[i];
+        }
     }
-    seen.bytes.assign(bytes.begin(), bytes.end());
     ++seen.count;
     seen.last = now_;
     seen.rate.Add(now_);
-    seen.decode = DescribeDatagram(bytes);
+    // Most senders repeat themselves; the decode depends on the bytes alone,
+    // and describing every datagram was most of what the statistics cost.
+    if (!repeated) {
+        seen.bytes.assign(bytes.begin(), bytes.end());
+        seen.decode = DescribeDatagram(bytes);
+    }
     if (seen.decode.damaged) ++damaged_[*seen.decode.damaged];
 }
 

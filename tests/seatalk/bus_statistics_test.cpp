@@ -99,6 +99,9 @@ TEST(BusStatistics, RowKeepsCountRateAgeAndChangedBytes) {
     EXPECT_EQ(row.lastBytes, (Bytes{0x00, 0x02, 0x00, 0x20, 0x00}));
     EXPECT_EQ(row.changed, (std::vector<bool>{false, false, false, true, false}));
     ASSERT_TRUE(row.lastDecode.Number("depth").has_value());
+    // The reading is the changed datagram's, not that of the nineteen before.
+    EXPECT_EQ(row.lastDecode.Number("depth"), DescribeDatagram(row.lastBytes).Number("depth"));
+    EXPECT_NE(row.lastDecode.Number("depth"), DescribeDatagram(kDepth).Number("depth"));
     EXPECT_FALSE(row.lastDecode.damaged);
 }
 
