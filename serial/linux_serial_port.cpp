@@ -56,6 +56,7 @@ void LinuxSerialPort::OpenOrThrow(const PortRequest& request) {
         throw;
     }
     line_ = line;
+    ++openings_;
     driver_ = DriverOfDevice(*path);
     if (WantsLowLatency(driver_)) device_.RequestLowLatency();
     retiredNotifier_.reset();
@@ -66,8 +67,11 @@ void LinuxSerialPort::OpenOrThrow(const PortRequest& request) {
         rest_ = std::make_unique<QTimer>();
         rest_->setSingleShot(true);
         rest_->setTimerType(Qt::CoarseTimer);
+        // At the end of a rest, what came meanwhile is read at once: only a
+        // line that has gone quiet waits on the notifier again. A busy bus so
+        // costs one wake-up a read interval instead of two.
         QObject::connect(rest_.get(), &QTimer::timeout, rest_.get(), [this] {
-            if (notifier_) notifier_->setEnabled(true);
+            if (notifier_) OnReadable();
         });
     }
 }
@@ -89,6 +93,7 @@ void LinuxSerialPort::Close() {
 
 void LinuxSerialPort::OnReadable() {
     ++wakeUps_;
+    const std::size_t opening = openings_;
     const ReadOutcome outcome = device_.ReadAvailable();
     // What was read before the device went away still counts.
     if (!outcome.bytes.empty()) DeliverData(outcome.bytes);
@@ -98,9 +103,12 @@ void LinuxSerialPort::OnReadable() {
         return;
     }
     // The handler may have closed the port, or reopened it.
-    if (readIntervalMs_ > 0 && notifier_ && notifier_->isEnabled() && !outcome.bytes.empty()) {
+    if (!notifier_ || openings_ != opening) return;
+    if (readIntervalMs_ > 0 && !outcome.bytes.empty()) {
         notifier_->setEnabled(false);
         rest_->start(readIntervalMs_);
+    } else if (!notifier_->isEnabled()) {
+        notifier_->setEnabled(true);
     }
 }
 

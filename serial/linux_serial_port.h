@@ -19,10 +19,10 @@ namespace skerrow {
 // A serial port on a Linux tty device. Whenever the device is readable (a
 // QSocketNotifier on the owner's thread) it drains it and hands what it read
 // to the data handler. It only listens: it never writes to the device.
-// After each wake-up it sleeps for the read interval (the notifier off, a
-// single-shot timer to turn it on again), so a busy bus costs a few system
-// calls per interval instead of per byte; what arrived meanwhile comes in one
-// read, as the log's rules allow.
+// After each read that found bytes it sleeps for the read interval (the
+// notifier off, a single-shot timer that reads again), so a busy bus costs one
+// wake-up and a few system calls per interval instead of per byte; what
+// arrived meanwhile comes in one read, as the log's rules allow.
 class LinuxSerialPort : public SerialPort {
 public:
     // The device that port number n opens; nullopt when there is no such port.
@@ -65,6 +65,9 @@ private:
     int readIntervalMs_ = kDefaultReadIntervalMs;
     std::string driver_;
     std::size_t wakeUps_ = 0;
+    // Counts the openings, so that a read can tell the port was reopened
+    // while its data was handled.
+    std::size_t openings_ = 0;
 };
 
 }  // namespace skerrow

@@ -201,8 +201,10 @@ TEST(SerialFaults, ABurstOfSixtyFourKilobytesIsTracedWholeWithEveryDatagram) {
     EXPECT_EQ(got.datagramHex.size(), sent.datagramHex.size());
     EXPECT_TRUE(got.datagramHex == sent.datagramHex);
 
-    // Still open, and quiet once the burst is read.
+    // Still open, and quiet once the burst is read (after the one read at the
+    // end of the last rest, which finds the line empty).
     EXPECT_TRUE(f.comm->IsOpen());
+    ProcessEventsFor(2 * LinuxSerialPort::kDefaultReadIntervalMs);
     const std::size_t wakeUps = f.comm->WakeUpCount();
     ProcessEventsFor(200);
     EXPECT_EQ(f.comm->WakeUpCount(), wakeUps);
