@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace skerrow {
@@ -29,6 +30,11 @@ struct SearchCase {
     std::uint64_t from;
     std::optional<std::uint64_t> expectedBegin;  // nullopt: not found
 };
+
+// By name: printed as bytes, the struct's padding would read as uninitialised.
+void PrintTo(const SearchCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LogSearchCases : public testing::TestWithParam<SearchCase> {};
 
