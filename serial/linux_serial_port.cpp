@@ -90,6 +90,9 @@ void LinuxSerialPort::Close() {
 void LinuxSerialPort::OnReadable() {
     ++wakeUps_;
     const ReadOutcome outcome = device_.ReadAvailable();
+    // The line may write its next piece while this one goes down the pipeline:
+    // the next wake-up reads it on its own.
+    if (line_ && !outcome.bytes.empty()) line_->ReadTaken(outcome.bytes.size());
     // What was read before the device went away still counts.
     if (!outcome.bytes.empty()) DeliverData(outcome.bytes);
     if (outcome.lostReason && IsOpen()) {
@@ -98,7 +101,8 @@ void LinuxSerialPort::OnReadable() {
         return;
     }
     // The handler may have closed the port, or reopened it.
-    if (readIntervalMs_ > 0 && notifier_ && notifier_->isEnabled() && !outcome.bytes.empty()) {
+    if (!line_ && readIntervalMs_ > 0 && notifier_ && notifier_->isEnabled() &&
+        !outcome.bytes.empty()) {
         notifier_->setEnabled(false);
         rest_->start(readIntervalMs_);
     }

@@ -8,7 +8,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/bus_overview_window.h"
@@ -37,25 +36,6 @@ std::string LogOfChunks(const testing::ReadBackRecording& recording) {
     pipeline.SetLogOptions({1, 1, 1});
     for (const auto& chunk : recording.chunks) pipeline.Feed(chunk.bytes);
     return text.Text();
-}
-
-// The log with the reads' grouping in the hex trace left out: a trace line's
-// bytes are separated by "x" where a run of received bytes ended and by a
-// blank within one. A loaded machine can join or split the reads of a
-// pseudo-terminal; the bytes, their marks, the datagrams and the readings
-// stay.
-std::string WithoutReadGrouping(const std::string& log) {
-    std::istringstream lines(log);
-    std::string out;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("m:") == std::string::npos) {
-            for (char& c : line) {
-                if (c == ' ') c = 'x';
-            }
-        }
-        out += line + "\n";
-    }
-    return out;
 }
 
 // The window of the program, started, with `port` chosen.
@@ -121,7 +101,9 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
         testing::ProcessEventsUntil([&] { return played().size() >= recorded.size(); }, 60000));
     testing::ProcessEventsFor(200);
     EXPECT_EQ(played().size(), recorded.size());
-    EXPECT_EQ(WithoutReadGrouping(played()), WithoutReadGrouping(recorded));
+    // Each recorded read is one read again: the same log, to the hex trace's
+    // grouping of the bytes.
+    EXPECT_EQ(played(), recorded);
     overview->Refresh();
     const int depthRow = overview->RowOf(0x00);
     ASSERT_GE(depthRow, 0);
