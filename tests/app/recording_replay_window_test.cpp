@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,10 @@
 #include "app/recording_panel.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
+#include "seatalk/recording/recording_format.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/read_file.h"
 #include "tests/support/read_recording.h"
 #include "tests/support/recording_message_boxes.h"
 #include "tests/support/temp_dir.h"
@@ -116,6 +119,50 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
         << panel->positionLabel->text().toStdString();
     replay.window->Command1_Click();
     EXPECT_FALSE(replay.window->IsReplaying());
+}
+
+// Reads of several characters each, as a port that reads every 50 ms makes
+// them, due faster than the window reads them: each still comes as one read,
+// so the hex trace marks the same bytes "x".
+TEST(RecordingReplayWindow, ReadsOfSeveralCharactersPlayBackReadForRead) {
+    testing::TempDir dir;
+    const std::string path = dir.path() + "/reads.rec";
+    const std::string capture = testing::ReadFile(SKERROW_TEST_DATA "/sim-seed1-60s.bin");
+    ASSERT_GT(capture.size(), 1500u);
+    std::vector<std::uint8_t> file = EncodeRecordingHeader({1'797'328'800'000'000, "COM1", ""});
+    constexpr std::size_t kReadSizes[] = {7, 19, 1, 23, 12, 3};
+    std::size_t at = 0;
+    for (std::size_t read = 0; at < 1500; ++read) {
+        const std::size_t size = kReadSizes[read % std::size(kReadSizes)];
+        AppendRecordedChunks(
+            file, read * 50'000,
+            std::span(reinterpret_cast<const std::uint8_t*>(capture.data()) + at, size));
+        at += size;
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    const std::string expected = LogOfChunks(testing::ReadRecording(path));
+    ASSERT_NE(expected.find('x'), std::string::npos);
+
+    ProgramWindow replay("Recording\u2026");
+    replay.window->SetReplayFileChooser([&] { return path; });
+    replay.window->Command1_Click();
+    ASSERT_TRUE(replay.window->IsReplaying()) << replay.Log();
+    BusOverviewWindow* overview = replay.window->OpenBusOverview();
+    auto* panel = overview->findChild<RecordingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->speedButtons[2]->click();  // a read due every half millisecond
+    const std::string start = "\r\nPlaying " + path + "\r\n";
+    const auto played = [&] {
+        const std::string log = replay.Log();
+        const auto begin = log.find(start);
+        return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
+    };
+    EXPECT_TRUE(
+        testing::ProcessEventsUntil([&] { return played().size() >= expected.size(); }, 60000));
+    EXPECT_EQ(played(), expected);
+    replay.window->Command1_Click();
 }
 
 TEST(RecordingReplayWindow, NoFileChosenLeavesThePortClosedAndABadFileIsSaid) {
