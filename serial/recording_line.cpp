@@ -26,10 +26,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uintmax_t kMostBytes = std::uintmax_t{1} << 30;
 // Bus pace for a stream without times: 11 bits a character at 4800 baud.
 constexpr double kMicrosPerCharacter = 11.0 * 1e6 / 4800.0;
-// A control that read nothing for this long after a write is taken to have
-// read it anyway, so that a lost count cannot stop the playing: the next chunk
-// may then share a read with the one before.
-constexpr auto kMostReadWait = std::chrono::seconds(1);
+// A control that has not read everything this long after a write gets the
+// next chunk anyway, so that a count gone wrong cannot stop the playing: the
+// next chunk may then share a read with the one before. The count stays, so a
+// control that was only slow gets a read per chunk again once it caught up.
+// Far longer than a busy window (or one under valgrind) takes for a read.
+constexpr auto kMostReadWait = std::chrono::seconds(5);
 
 [[noreturn]] void ThrowStartError(const std::string& what) {
     throw SerialError("Cannot play the recording: " + what + ": " + std::strerror(errno) + ".");
@@ -237,10 +239,7 @@ bool RecordingLine::WaitUntilRead() {
     for (;;) {
         if (stopping_ || seekIndex_) return false;
         if (unread_ <= 0) return true;
-        if (changed_.wait_until(lock, giveUp) == std::cv_status::timeout && unread_ > 0) {
-            unread_ = 0;
-            return true;
-        }
+        if (changed_.wait_until(lock, giveUp) == std::cv_status::timeout) return true;
     }
 }
 

@@ -83,8 +83,8 @@ private:
     std::condition_variable changed_;
     bool stopping_ = false;
     std::optional<std::size_t> seekIndex_;
-    // Bytes written and not yet read by the control (below zero for a moment
-    // when a read is told before its write is counted).
+    // Bytes written and not yet read by the control, counted before each
+    // write.
     std::int64_t unread_ = 0;
     // The playing clock: recorded time `anchorMicros_` was at `anchor_`.
     std::chrono::steady_clock::time_point anchor_;

@@ -25,10 +25,11 @@ constexpr auto kMostLag = std::chrono::seconds(2);
 // Upper bound of one wait for a full line to drain, between looks at the stop
 // request.
 constexpr int kDrainWaitMs = 200;
-// A control that read nothing for this long after a write is taken to have
-// read it anyway, so that a lost count cannot stop the bus: the next character
-// may then share a read with the one before.
-constexpr auto kMostReadWait = std::chrono::seconds(1);
+// A control that has not read everything this long after a write gets the
+// next character anyway, so that a count gone wrong cannot stop the bus: it
+// may then share a read with the one before. The count stays, so a control
+// that was only slow gets a read per character again once it caught up.
+constexpr auto kMostReadWait = std::chrono::seconds(5);
 
 [[noreturn]] void ThrowStartError(const std::string& what) {
     throw SerialError("Cannot start the simulated bus: " + what + ": " + std::strerror(errno) +
@@ -134,10 +135,7 @@ bool SimulatedBus::WaitUntilRead() {
     for (;;) {
         if (StopRequested()) return false;
         if (unread_.load() <= 0) return true;
-        if (Clock::now() >= giveUp) {
-            unread_ = 0;
-            return true;
-        }
+        if (Clock::now() >= giveUp) return true;
         Doze(giveUp);
     }
 }

@@ -64,8 +64,7 @@ private:
     // Wakes the writer out of its waits when Stop is called.
     int wake_ = -1;
     std::atomic<bool> stopRequested_{false};
-    // Bytes written and not read yet (below zero for a moment when a read is
-    // told before the write that it read is counted).
+    // Bytes written and not read yet, counted before each write.
     std::atomic<std::int64_t> unread_{0};
     std::thread writer_;
 };
