@@ -1,11 +1,14 @@
 // CPU of skerrow-log reading a pseudo-terminal fed at full bus load, one bus
 // character per write (as a UART or a low-latency adapter hands them over):
-// utime + stime of the skerrow-log process from /proc/PID/stat over the run.
+// utime + stime of the skerrow-log process from /proc/PID/stat over the run,
+// and the exact time it ran from /proc/PID/schedstat.
 //
 //   pty_load_cpu SKERROW_LOG_BINARY [SECONDS]   (default 60)
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +49,34 @@ long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+// The time the process's threads have run, in ns, from /proc/PID/schedstat:
+// exact, where utime + stime are counted in whole clock ticks, charged to
+// whoever runs when a tick comes (a program that wakes on timers may be
+// charged more or less than it ran).
+long long RunNanoseconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    stat >> ns;
+    return ns;
+}
+
+// A process that does nothing but wake up every 50 ms and write a line's
+// worth to /dev/null: what the wake-ups alone cost on this machine, the floor
+// for a reader that reads every 50 ms.
+pid_t StartWakeUpFloor() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the bench
+        const int null = open("/dev/null", O_WRONLY);
+        const std::vector<char> text(1200, 'x');
+        for (;;) {
+            poll(nullptr, 0, 50);
+            if (write(null, text.data(), text.size()) < 0) _exit(1);
+        }
+    }
+    return pid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +115,10 @@ int main(int argc, char** argv) {
     // Depth datagrams (00 02 00 xx xx), back to back: the command byte marked.
     const std::vector<std::vector<unsigned char>> datagram{
         {0xFF, 0x00, 0x00}, {0x02}, {0x00}, {0x2A}, {0x01}};
+    const pid_t floor = StartWakeUpFloor();
     const long before = CpuTicks(pid);
+    const long long ranBefore = RunNanoseconds(pid);
+    const long long floorBefore = RunNanoseconds(floor);
     const auto start = std::chrono::steady_clock::now();
     std::size_t characters = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
@@ -100,11 +134,18 @@ int main(int argc, char** argv) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long ticks = CpuTicks(pid) - before;
+    const long long ran = RunNanoseconds(pid) - ranBefore;
+    const long long floorRan = RunNanoseconds(floor) - floorBefore;
+    kill(floor, SIGKILL);
+    waitpid(floor, nullptr, 0);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     const double cpu = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double run = static_cast<double>(ran) / 1e9;
     std::printf(
-        "%zu characters in %.1f s, one per write; skerrow-log CPU %.2f s = %.3f %% of a core\n",
-        characters, wall, cpu, 100.0 * cpu / wall);
+        "%zu characters in %.1f s, one per write; skerrow-log CPU %.2f s = %.3f %% of a core "
+        "(ran %.4f s = %.3f %% by schedstat); a bare 50 ms wake-up loop ran %.3f %%\n",
+        characters, wall, cpu, 100.0 * cpu / wall, run, 100.0 * run / wall,
+        100.0 * static_cast<double>(floorRan) / 1e9 / wall);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace skerrow {
@@ -20,6 +21,12 @@ public:
     // Falls silent and removes the device; harmless when not started. Returns
     // promptly.
     virtual void Stop() = 0;
+
+    // The control has just read `bytes` bytes of the device. A line that paces
+    // its own writes uses it to hand over its next piece only once the one
+    // before was read, so that each piece is a read of its own. Flow control
+    // between the control and its own source: it carries no data.
+    virtual void ReadTaken(std::size_t bytes) { static_cast<void>(bytes); }
 };
 
 }  // namespace skerrow

@@ -95,6 +95,9 @@ void LinuxSerialPort::OnReadable() {
     ++wakeUps_;
     const std::size_t opening = openings_;
     const ReadOutcome outcome = device_.ReadAvailable();
+    // The line may write its next piece while this one goes down the pipeline:
+    // the next wake-up reads it on its own.
+    if (line_ && !outcome.bytes.empty()) line_->ReadTaken(outcome.bytes.size());
     // What was read before the device went away still counts.
     if (!outcome.bytes.empty()) DeliverData(outcome.bytes);
     if (outcome.lostReason && IsOpen()) {
@@ -104,7 +107,7 @@ void LinuxSerialPort::OnReadable() {
     }
     // The handler may have closed the port, or reopened it.
     if (!notifier_ || openings_ != opening) return;
-    if (readIntervalMs_ > 0 && !outcome.bytes.empty()) {
+    if (!line_ && readIntervalMs_ > 0 && !outcome.bytes.empty()) {
         notifier_->setEnabled(false);
         rest_->start(readIntervalMs_);
     } else if (!notifier_->isEnabled()) {

@@ -19,10 +19,12 @@ namespace skerrow {
 // A serial port on a Linux tty device. Whenever the device is readable (a
 // QSocketNotifier on the owner's thread) it drains it and hands what it read
 // to the data handler. It only listens: it never writes to the device.
-// After each read that found bytes it sleeps for the read interval (the
-// notifier off, a single-shot timer that reads again), so a busy bus costs one
-// wake-up and a few system calls per interval instead of per byte; what
-// arrived meanwhile comes in one read, as the log's rules allow.
+// After each read on a device that found bytes it sleeps for the read
+// interval (the notifier off, a single-shot timer that reads again), so a busy
+// bus costs one wake-up and a few system calls per interval instead of per
+// byte; what arrived meanwhile comes in one read, as the log's rules allow. A
+// built-in line paces itself: the port reads it at every wake-up and tells it
+// after each read, so that each piece the line writes is one read.
 class LinuxSerialPort : public SerialPort {
 public:
     // The device that port number n opens; nullopt when there is no such port.

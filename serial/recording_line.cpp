@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,13 +26,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uintmax_t kMostBytes = std::uintmax_t{1} << 30;
 // Bus pace for a stream without times: 11 bits a character at 4800 baud.
 constexpr double kMicrosPerCharacter = 11.0 * 1e6 / 4800.0;
-// Upper bound of one wait for the reader, between looks at the controls.
-constexpr int kDrainPollMs = 1;
-// Longest wait for written bytes to show in the slave's input: they are
-// there at once unless the machine is loaded, or the reader was quicker (then
-// the wait is in vain, so it is short). On a loaded machine two chunks may
-// still reach the reader as one read.
-constexpr int kArrivalWaitMs = 2;
+// A control that has not read everything this long after a write gets the
+// next chunk anyway, so that a count gone wrong cannot stop the playing: the
+// next chunk may then share a read with the one before. The count stays, so a
+// control that was only slow gets a read per chunk again once it caught up.
+// Far longer than a busy window (or one under valgrind) takes for a read.
+constexpr auto kMostReadWait = std::chrono::seconds(5);
 
 [[noreturn]] void ThrowStartError(const std::string& what) {
     throw SerialError("Cannot play the recording: " + what + ": " + std::strerror(errno) + ".");
@@ -104,16 +101,7 @@ std::string RecordingLine::Start() {
     std::optional<PseudoTerminal> pty = PseudoTerminal::Open(O_NONBLOCK, error);
     if (!pty) ThrowStartError(error);
     pty_ = std::move(*pty);
-    const std::string name = pty_.SlavePath();
-    // Opened before the control takes the slave for itself.
-    probe_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (probe_ < 0) {
-        const int cause = errno;
-        Stop();
-        errno = cause;
-        ThrowStartError("pseudo-terminal not readable");
-    }
-    return name;
+    return pty_.SlavePath();
 }
 
 void RecordingLine::DeviceConfigured() {
@@ -125,6 +113,7 @@ void RecordingLine::DeviceConfigured() {
         std::lock_guard lock(mutex_);
         stopping_ = false;
         seekIndex_ = 0;
+        unread_ = 0;
     }
     atEnd_ = false;
     player_ = std::thread([this] { Run(); });
@@ -139,9 +128,15 @@ void RecordingLine::Stop() {
         changed_.notify_all();
         player_.join();
     }
-    if (probe_ >= 0) ::close(probe_);
     pty_.CloseMaster();
-    probe_ = -1;
+}
+
+void RecordingLine::ReadTaken(std::size_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        unread_ -= static_cast<std::int64_t>(bytes);
+    }
+    changed_.notify_all();
 }
 
 void RecordingLine::SetSpeed(double factor) {
@@ -209,6 +204,8 @@ void RecordingLine::Run() {
             changed_.wait(lock, [this] { return stopping_ || seekIndex_.has_value(); });
             continue;
         }
+        // The control reads the chunk before as one read of its own first.
+        if (!WaitUntilRead()) continue;
         if (!WaitUntilDue(index)) continue;
         const WriteResult written = WriteChunk(chunks_[index]);
         if (written == WriteResult::Failed) return;  // the line is gone
@@ -236,20 +233,21 @@ bool RecordingLine::WaitUntilDue(std::size_t index) {
     }
 }
 
-std::size_t RecordingLine::SlaveHolds() const {
-    int waiting = 0;
-    if (::ioctl(probe_, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
-    return static_cast<std::size_t>(waiting);
+bool RecordingLine::WaitUntilRead() {
+    std::unique_lock lock(mutex_);
+    const auto giveUp = Clock::now() + kMostReadWait;
+    for (;;) {
+        if (stopping_ || seekIndex_) return false;
+        if (unread_ <= 0) return true;
+        if (changed_.wait_until(lock, giveUp) == std::cv_status::timeout) return true;
+    }
 }
 
 RecordingLine::WriteResult RecordingLine::WriteChunk(const Chunk& chunk) {
-    // The reader takes the chunk before as one read of its own first.
-    while (SlaveHolds() > 0) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_ || seekIndex_) return WriteResult::Interrupted;
-        }
-        ::poll(nullptr, 0, kDrainPollMs);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return WriteResult::Interrupted;
+        unread_ += static_cast<std::int64_t>(chunk.length);
     }
     std::size_t done = 0;
     while (done < chunk.length) {
@@ -268,10 +266,6 @@ RecordingLine::WriteResult RecordingLine::WriteChunk(const Chunk& chunk) {
         pollfd out{pty_.Master(), POLLOUT, 0};
         ::poll(&out, 1, 200);
     }
-    // The bytes reach the slave's input a moment after the write: wait until
-    // they are there (or a little while, if the reader took them already).
-    const auto arrivedBy = Clock::now() + std::chrono::milliseconds(kArrivalWaitMs);
-    while (SlaveHolds() < chunk.length && Clock::now() < arrivedBy) ::sched_yield();
     return WriteResult::Written;
 }
 

@@ -17,12 +17,11 @@ namespace skerrow {
 
 // A recording played back behind a pseudo-terminal, so that the serial control
 // reads it exactly as it read the port it was recorded from: each chunk is
-// written as one piece at its recorded time, scaled by the speed factor, and
-// only once the reader has taken the one before, so that the reads, and so the
-// log, are the recorded ones (on a loaded machine the pseudo-terminal may
-// still join two chunks into one read: the bytes stay, the hex trace's
-// grouping of them can differ). Pausable and seekable while it plays. A bare
-// marked stream is played a character at a time at bus pace.
+// written as one piece at its recorded time, scaled by the speed factor, or
+// later, once the control has read all of the one before (it says so through
+// ReadTaken), so that the reads, and so the log, are the recorded ones.
+// Pausable and seekable while it plays. A bare marked stream is played a
+// character at a time at bus pace.
 class RecordingLine : public BuiltInLine {
 public:
     RecordingLine() = default;
@@ -38,6 +37,7 @@ public:
     std::string Start() override;
     void DeviceConfigured() override;
     void Stop() override;
+    void ReadTaken(std::size_t bytes) override;
 
     // Playing controls, from any thread.
     void SetSpeed(double factor);
@@ -65,10 +65,11 @@ private:
     // Waits until `due` on the playing clock or a control changes; false when
     // stopping.
     bool WaitUntilDue(std::size_t index);
+    // Waits until the control has read all that was written; false when
+    // stopping or seeking.
+    bool WaitUntilRead();
     enum class WriteResult { Written, Interrupted, Failed };
     WriteResult WriteChunk(const Chunk& chunk);
-    // Bytes waiting in the slave's input, not yet read by the control.
-    std::size_t SlaveHolds() const;
 
     std::string path_;
     std::int64_t startMicros_ = 0;
@@ -77,12 +78,14 @@ private:
     std::uint64_t duration_ = 0;
 
     PseudoTerminal pty_;
-    int probe_ = -1;  // the slave, opened only to see how much waits in it
     std::thread player_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
     std::optional<std::size_t> seekIndex_;
+    // Bytes written and not yet read by the control, counted before each
+    // write.
+    std::int64_t unread_ = 0;
     // The playing clock: recorded time `anchorMicros_` was at `anchor_`.
     std::chrono::steady_clock::time_point anchor_;
     std::uint64_t anchorMicros_ = 0;

@@ -25,6 +25,11 @@ constexpr auto kMostLag = std::chrono::seconds(2);
 // Upper bound of one wait for a full line to drain, between looks at the stop
 // request.
 constexpr int kDrainWaitMs = 200;
+// A control that has not read everything this long after a write gets the
+// next character anyway, so that a count gone wrong cannot stop the bus: it
+// may then share a read with the one before. The count stays, so a control
+// that was only slow gets a read per character again once it caught up.
+constexpr auto kMostReadWait = std::chrono::seconds(5);
 
 [[noreturn]] void ThrowStartError(const std::string& what) {
     throw SerialError("Cannot start the simulated bus: " + what + ": " + std::strerror(errno) +
@@ -65,6 +70,7 @@ void SimulatedBus::DeviceConfigured() {
     if (!pty_.ClearSlaveParmrk()) ThrowStartError("cannot set the line");
     if (writer_.joinable()) return;
     stopRequested_ = false;
+    unread_ = 0;
     writer_ = std::thread([this] { Run(); });
 }
 
@@ -94,6 +100,7 @@ void SimulatedBus::Run() {
             for (std::size_t i = 0; i < datagram.bytes.size(); ++i) {
                 ++characters;
                 const double onWire = static_cast<double>(characters) * kBusSecondsPerCharacter;
+                if (!WaitUntilRead()) return;
                 if (!SleepUntil(secondStart + BusTime(onWire))) return;
                 marked.clear();
                 const std::uint8_t value = datagram.bytes[i];
@@ -104,6 +111,7 @@ void SimulatedBus::Run() {
                 } else {
                     marked = {value};
                 }
+                unread_ += static_cast<std::int64_t>(marked.size());
                 if (!WriteAll(marked)) return;
             }
         }
@@ -113,16 +121,45 @@ void SimulatedBus::Run() {
     }
 }
 
+void SimulatedBus::ReadTaken(std::size_t bytes) {
+    unread_ -= static_cast<std::int64_t>(bytes);
+    if (wake_ < 0) return;
+    const std::uint64_t one = 1;
+    // A failed write (the counter full of earlier wake-ups) wakes the writer
+    // just as well.
+    [[maybe_unused]] const auto ignored = ::write(wake_, &one, sizeof one);
+}
+
+bool SimulatedBus::WaitUntilRead() {
+    const Clock::time_point giveUp = Clock::now() + kMostReadWait;
+    for (;;) {
+        if (StopRequested()) return false;
+        if (unread_.load() <= 0) return true;
+        if (Clock::now() >= giveUp) return true;
+        Doze(giveUp);
+    }
+}
+
 bool SimulatedBus::SleepUntil(Clock::time_point due) {
     for (;;) {
         if (StopRequested()) return false;
-        const auto left = due - Clock::now();
-        if (left <= Clock::duration::zero()) return true;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
-                               static_cast<long>(ns % 1'000'000'000)};
-        pollfd wake{wake_, POLLIN, 0};
-        ::ppoll(&wake, 1, &timeout, nullptr);
+        if (due <= Clock::now()) return true;
+        Doze(due);
+    }
+}
+
+void SimulatedBus::Doze(Clock::time_point until) {
+    const auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                           static_cast<long>(ns % 1'000'000'000)};
+    pollfd wake{wake_, POLLIN, 0};
+    if (::ppoll(&wake, 1, &timeout, nullptr) > 0) {
+        // Taken, so that the next doze sleeps again; a stop request stays in
+        // its flag.
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto ignored = ::read(wake_, &count, sizeof count);
     }
 }
 
@@ -140,7 +177,10 @@ bool SimulatedBus::WriteAll(const std::vector<std::uint8_t>& bytes) {
         // The slave's input is full: the reader is busy. Wait for room, but
         // never without end.
         pollfd fds[2] = {{pty_.Master(), POLLOUT, 0}, {wake_, POLLIN, 0}};
-        ::poll(fds, 2, kDrainWaitMs);
+        if (::poll(fds, 2, kDrainWaitMs) > 0 && (fds[1].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto ignored = ::read(wake_, &count, sizeof count);
+        }
     }
     return true;
 }

@@ -21,7 +21,10 @@ inline constexpr std::uint64_t kSimulatedBusSeed = 1;
 // master side with the marked stream a configured port delivers, at bus pace
 // and in a UART's grain: each character is written on its own when its stop
 // bit would have ended at 4800 baud, 11 bits a character (2.29 ms apart), and
-// each simulated second starts on time.
+// only once the control has read the one before, so that every character is a
+// read of its own, as skerrow-log --simulate feeds them. A character whose
+// time passed while the control was busy goes as soon as it read the one
+// before; each simulated second still starts on time.
 // The boat sails on from where it was when the bus is started again.
 class SimulatedBus : public BuiltInLine {
 public:
@@ -39,6 +42,8 @@ public:
     void DeviceConfigured() override;
     // Stops and joins the writer, then closes the pair.
     void Stop() override;
+    // Lets the writer hand over the next character.
+    void ReadTaken(std::size_t bytes) override;
 
     bool Talking() const { return writer_.joinable(); }
 
@@ -46,6 +51,11 @@ private:
     void Run();
     // False once Stop asks the writer to end.
     bool SleepUntil(std::chrono::steady_clock::time_point due);
+    // Until the control has read everything written; false once Stop asks
+    // the writer to end.
+    bool WaitUntilRead();
+    // Sleeps until `until` or a wake-up (a read or Stop).
+    void Doze(std::chrono::steady_clock::time_point until);
     bool WriteAll(const std::vector<std::uint8_t>& bytes);
     bool StopRequested() const { return stopRequested_.load(); }
 
@@ -54,6 +64,8 @@ private:
     // Wakes the writer out of its waits when Stop is called.
     int wake_ = -1;
     std::atomic<bool> stopRequested_{false};
+    // Bytes written and not read yet, counted before each write.
+    std::atomic<std::int64_t> unread_{0};
     std::thread writer_;
 };
 

@@ -7,8 +7,8 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/bus_overview_window.h"
@@ -18,8 +18,10 @@
 #include "app/recording_panel.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
+#include "seatalk/recording/recording_format.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/read_file.h"
 #include "tests/support/read_recording.h"
 #include "tests/support/recording_message_boxes.h"
 #include "tests/support/temp_dir.h"
@@ -37,25 +39,6 @@ std::string LogOfChunks(const testing::ReadBackRecording& recording) {
     pipeline.SetLogOptions({1, 1, 1});
     for (const auto& chunk : recording.chunks) pipeline.Feed(chunk.bytes);
     return text.Text();
-}
-
-// The log with the reads' grouping in the hex trace left out: a trace line's
-// bytes are separated by "x" where a run of received bytes ended and by a
-// blank within one. A loaded machine can join or split the reads of a
-// pseudo-terminal; the bytes, their marks, the datagrams and the readings
-// stay.
-std::string WithoutReadGrouping(const std::string& log) {
-    std::istringstream lines(log);
-    std::string out;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("m:") == std::string::npos) {
-            for (char& c : line) {
-                if (c == ' ') c = 'x';
-            }
-        }
-        out += line + "\n";
-    }
-    return out;
 }
 
 // The window of the program, started, with `port` chosen.
@@ -121,7 +104,9 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
         testing::ProcessEventsUntil([&] { return played().size() >= recorded.size(); }, 60000));
     testing::ProcessEventsFor(200);
     EXPECT_EQ(played().size(), recorded.size());
-    EXPECT_EQ(WithoutReadGrouping(played()), WithoutReadGrouping(recorded));
+    // Each recorded read is one read again: the same log, to the hex trace's
+    // grouping of the bytes.
+    EXPECT_EQ(played(), recorded);
     overview->Refresh();
     const int depthRow = overview->RowOf(0x00);
     ASSERT_GE(depthRow, 0);
@@ -134,6 +119,50 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
         << panel->positionLabel->text().toStdString();
     replay.window->Command1_Click();
     EXPECT_FALSE(replay.window->IsReplaying());
+}
+
+// Reads of several characters each, as a port that reads every 50 ms makes
+// them, due faster than the window reads them: each still comes as one read,
+// so the hex trace marks the same bytes "x".
+TEST(RecordingReplayWindow, ReadsOfSeveralCharactersPlayBackReadForRead) {
+    testing::TempDir dir;
+    const std::string path = dir.path() + "/reads.rec";
+    const std::string capture = testing::ReadFile(SKERROW_TEST_DATA "/sim-seed1-60s.bin");
+    ASSERT_GT(capture.size(), 1500u);
+    std::vector<std::uint8_t> file = EncodeRecordingHeader({1'797'328'800'000'000, "COM1", ""});
+    constexpr std::size_t kReadSizes[] = {7, 19, 1, 23, 12, 3};
+    std::size_t at = 0;
+    for (std::size_t read = 0; at < 1500; ++read) {
+        const std::size_t size = kReadSizes[read % std::size(kReadSizes)];
+        AppendRecordedChunks(
+            file, read * 50'000,
+            std::span(reinterpret_cast<const std::uint8_t*>(capture.data()) + at, size));
+        at += size;
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    const std::string expected = LogOfChunks(testing::ReadRecording(path));
+    ASSERT_NE(expected.find('x'), std::string::npos);
+
+    ProgramWindow replay("Recording\u2026");
+    replay.window->SetReplayFileChooser([&] { return path; });
+    replay.window->Command1_Click();
+    ASSERT_TRUE(replay.window->IsReplaying()) << replay.Log();
+    BusOverviewWindow* overview = replay.window->OpenBusOverview();
+    auto* panel = overview->findChild<RecordingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    panel->speedButtons[2]->click();  // a read due every half millisecond
+    const std::string start = "\r\nPlaying " + path + "\r\n";
+    const auto played = [&] {
+        const std::string log = replay.Log();
+        const auto begin = log.find(start);
+        return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
+    };
+    EXPECT_TRUE(
+        testing::ProcessEventsUntil([&] { return played().size() >= expected.size(); }, 60000));
+    EXPECT_EQ(played(), expected);
+    replay.window->Command1_Click();
 }
 
 TEST(RecordingReplayWindow, NoFileChosenLeavesThePortClosedAndABadFileIsSaid) {

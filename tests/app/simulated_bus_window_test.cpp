@@ -11,7 +11,11 @@
 
 #include "app/log_view.h"
 #include "app/monitor_window.h"
+#include "seatalk/framing/log_text_writer.h"
+#include "seatalk/framing/receive_pipeline.h"
+#include "seatalk/simulate/bus_generator.h"
 #include "serial/linux_serial_port.h"
+#include "serial/simulated_bus.h"
 #include "serial/system_serial_port.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
@@ -212,6 +216,46 @@ TEST(SimulatedBusWindow, OpeningSimShowsEveryReadingThenClosingStopsTheBus) {
     const std::string closed = f.Log();
     ProcessEventsFor(300);
     EXPECT_EQ(f.Log(), closed);
+}
+
+// What skerrow-log --simulate logs with its default options for the built-in
+// bus's seed: the marked stream, every character its own receive event, for
+// at least `size` characters of text.
+std::string ToolSimulateLog(std::size_t size) {
+    LogTextWriter text;
+    ReceivePipeline pipeline(text, TextLocale{}, EventGrouping::Byte);
+    pipeline.SetMode(2);
+    pipeline.SetLogOptions({1, 1, 1});
+    BusGenerator bus(kSimulatedBusSeed);
+    for (int second = 0; second < 600 && text.Text().size() < size; ++second) {
+        pipeline.Feed(bus.NextSecondMarked());
+    }
+    return text.Text();
+}
+
+// SIM in the window hands over a character a read, so its log, the hex
+// trace's grouping included, is the one skerrow-log --simulate writes.
+TEST(SimulatedBusWindow, SimLogsWhatSkerrowLogSimulateLogs) {
+    SimWindow f;
+    f.window->SetDateTimeSource([] { return testing::kNow; });
+    f.window->Command1->click();
+    ASSERT_TRUE(f.Control().IsOpen());
+    const std::string opened = "\r\nOpened Skerrow SIM " + std::string(testing::kNow) + "\r\n";
+    const auto live = [&] {
+        const std::string log = f.Log();
+        const auto begin = log.find(opened);
+        return begin == std::string::npos ? std::string() : log.substr(begin + opened.size());
+    };
+    // Into the third bus second: each begins with a depth.
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return Readings(live(), "DBT 00: ").size() >= 3; }, 15000));
+    f.window->Command1->click();
+    const std::string logged = live();
+    const std::string closing = "\r\nClosed Skerrow SIM ";
+    const std::string received = logged.substr(0, logged.find(closing));
+    ASSERT_GT(received.size(), 1000u);
+    const std::string tool = ToolSimulateLog(received.size());
+    EXPECT_EQ(received, tool.substr(0, received.size()));
 }
 
 TEST(SimulatedBusWindow, SimClosesAndOpensAgainWithTheBoatSailingOn) {

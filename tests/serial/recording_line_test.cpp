@@ -24,11 +24,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-// A recording of `count` chunks, 100 ms apart, each FF 00 n.
-std::string MakeRecording(const std::string& dir, int count) {
+// A recording of `count` chunks, `apartMicros` apart, each FF 00 n.
+std::string MakeRecording(const std::string& dir, int count, std::uint64_t apartMicros = 100'000) {
     Bytes file = EncodeRecordingHeader({1'797'328'800'000'000, "COM1", "test"});
     for (int i = 0; i < count; ++i) {
-        AppendRecordedChunks(file, static_cast<std::uint64_t>(i) * 100'000,
+        AppendRecordedChunks(file, static_cast<std::uint64_t>(i) * apartMicros,
                              Bytes{0xFF, 0x00, static_cast<std::uint8_t>(i)});
     }
     const std::string path = dir + "/line.rec";
@@ -39,7 +39,8 @@ std::string MakeRecording(const std::string& dir, int count) {
 }
 
 // The line started on a recording, its slave opened and set raw as the
-// control sets it up.
+// control sets it up, and read as the control reads it: each read told to the
+// line (unless `tellReads` is false).
 class PlayingLine {
 public:
     explicit PlayingLine(const std::string& recording) {
@@ -58,13 +59,15 @@ public:
         ::close(fd_);
     }
     // The next read within `limit`, with when it came (ms after the start).
-    std::optional<std::pair<Bytes, double>> Read(std::chrono::milliseconds limit) {
+    std::optional<std::pair<Bytes, double>> Read(std::chrono::milliseconds limit,
+                                                 bool tellReads = true) {
         pollfd in{fd_, POLLIN, 0};
         if (::poll(&in, 1, static_cast<int>(limit.count())) <= 0) return std::nullopt;
         Bytes bytes(64);
         const ssize_t n = ::read(fd_, bytes.data(), bytes.size());
         if (n <= 0) return std::nullopt;
         bytes.resize(static_cast<std::size_t>(n));
+        if (tellReads) line.ReadTaken(bytes.size());
         return std::pair{bytes,
                          std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
     }
@@ -103,19 +106,14 @@ TEST(RecordingLine, FasterPausedAndSought) {
     testing::TempDir dir;
     PlayingLine playing(MakeRecording(dir.path(), 40));
     playing.line.SetSpeed(10);
-    // Ten chunks, 900 ms of the recording, in about 90 ms. A loaded machine
-    // may join two chunks into one read.
-    Bytes expected;
-    for (std::uint8_t i = 0; i < 10; ++i) expected.insert(expected.end(), {0xFF, 0x00, i});
-    Bytes got;
+    // Ten chunks, 900 ms of the recording, in about 90 ms, each one read.
     double last = 0;
-    while (got.size() < expected.size()) {
+    for (std::uint8_t i = 0; i < 10; ++i) {
         const auto read = playing.Read(std::chrono::seconds(1));
         ASSERT_TRUE(read);
-        got.insert(got.end(), read->first.begin(), read->first.end());
+        EXPECT_EQ(read->first, (Bytes{0xFF, 0x00, i}));
         last = read->second;
     }
-    EXPECT_EQ(got, expected);
     EXPECT_LT(last, 450.0);
 
     playing.line.SetPaused(true);
@@ -130,6 +128,35 @@ TEST(RecordingLine, FasterPausedAndSought) {
     ASSERT_TRUE(sought);
     ASSERT_GE(sought->first.size(), 3u);
     EXPECT_EQ(Bytes(sought->first.begin(), sought->first.begin() + 3), (Bytes{0xFF, 0x00, 30}));
+}
+
+// Chunks due faster than the control reads still come a read each: the next
+// is written only once the control has read the one before.
+TEST(RecordingLine, EachChunkIsOneReadHoweverSlowTheControl) {
+    testing::TempDir dir;
+    PlayingLine playing(MakeRecording(dir.path(), 6, 10));
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        // The control busy elsewhere: all of the rest is long due.
+        ::poll(nullptr, 0, 30);
+        const auto read = playing.Read(std::chrono::seconds(2));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->first, (Bytes{0xFF, 0x00, i}));
+    }
+    EXPECT_FALSE(playing.Read(std::chrono::milliseconds(100)));
+}
+
+// A reader that never says what it read still gets the whole recording, at
+// worst a few seconds a chunk late: the line never waits for it without end.
+TEST(RecordingLine, PlaysOnWhenNoReadIsTold) {
+    testing::TempDir dir;
+    PlayingLine playing(MakeRecording(dir.path(), 2, 10));
+    Bytes got;
+    while (got.size() < 6) {
+        const auto read = playing.Read(std::chrono::seconds(20), false);
+        ASSERT_TRUE(read) << got.size();
+        got.insert(got.end(), read->first.begin(), read->first.end());
+    }
+    EXPECT_EQ(got, (Bytes{0xFF, 0x00, 0, 0xFF, 0x00, 1}));
 }
 
 TEST(RecordingLine, NothingToPlayIsSaid) {

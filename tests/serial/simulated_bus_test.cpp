@@ -72,32 +72,37 @@ TEST(SimulatedBus, TheControlReadsTheGeneratedStreamVerbatimAtBusPace) {
     EXPECT_EQ(comm.DevicePath(), "");
 }
 
-// Like a UART, the bus hands over one character at a time, a character's time
-// apart: read at every wake-up, a datagram comes in several reads, never in one.
-TEST(SimulatedBus, HandsOverACharacterAtATime) {
+// Like a UART, the bus hands over one character at a time, and the control
+// reads a built-in line at every wake-up, without resting between reads: each
+// read is one character (FF 00 X, FF FF or a byte), as skerrow-log --simulate
+// feeds them.
+TEST(SimulatedBus, EachCharacterIsOneRead) {
     SimulatedBus bus(5);
     LinuxSerialPort comm = ControlOn(bus);
-    comm.SetReadIntervalMs(0);
-    std::size_t reads = 0;
-    std::size_t commandBytes = 0;
-    std::vector<std::uint8_t> raw;
+    std::vector<std::vector<std::uint8_t>> reads;
+    std::size_t received = 0;
     comm.SetOnData([&](std::span<const std::uint8_t> chunk) {
-        ++reads;
-        raw.insert(raw.end(), chunk.begin(), chunk.end());
+        reads.emplace_back(chunk.begin(), chunk.end());
+        received += chunk.size();
     });
     RecordingMessageBoxes boxes;
     ASSERT_TRUE(OpenForBus(comm, boxes)) << boxes.shown.at(0).text;
     BusGenerator expected(5);
     const std::vector<std::uint8_t> first = expected.NextSecondMarked();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return raw.size() >= first.size(); }, 5000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return received >= first.size(); }, 5000));
     comm.Close();
-    for (std::size_t i = 0; i + 1 < first.size(); ++i) {
-        if (first[i] == 0xFF && first[i + 1] == 0x00) ++commandBytes;
-        if (first[i] == 0xFF) ++i;  // FF FF and FF 00 are one unit
+    std::vector<std::vector<std::uint8_t>> characters;
+    for (std::size_t i = 0; i < first.size();) {
+        const std::size_t length =
+            first[i] != 0xFF ? 1 : (first[i + 1] == 0x00 ? 3 : 2);  // FF 00 X, FF FF
+        characters.emplace_back(first.begin() + static_cast<long>(i),
+                                first.begin() + static_cast<long>(i + length));
+        i += length;
     }
-    ASSERT_GT(commandBytes, 10u);
-    // Datagrams are 3 to 18 characters; allow for reads that found two.
-    EXPECT_GE(reads, 2 * commandBytes) << reads << " reads, " << commandBytes << " datagrams";
+    ASSERT_GT(characters.size(), 100u);
+    ASSERT_GE(reads.size(), characters.size());
+    reads.resize(characters.size());
+    EXPECT_EQ(reads, characters);
 }
 
 TEST(SimulatedBus, StartsAgainWhereTheBoatWas) {

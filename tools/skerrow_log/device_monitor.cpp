@@ -1,10 +1,8 @@
 #include "tools/skerrow_log/device_monitor.h"
 
+#include <poll.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,9 +11,13 @@
 #include "locale/system_locale.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
+#include "serial/adapter_notes.h"
 #include "serial/device_holders.h"
+#include "serial/device_scan.h"
 #include "serial/linux_serial_port.h"
 #include "serial/open_port.h"
+#include "serial/serial_error.h"
+#include "serial/tty_device.h"
 #include "tools/skerrow_log/output_queue.h"
 #include "tools/skerrow_log/tool_sinks.h"
 
@@ -28,25 +30,41 @@ void OnStatsSignal(int) {
     statsWanted = 1;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Between two reads the device is left alone this long, as the window's port
+// does: what arrived meanwhile comes in one read.
+constexpr auto kReadInterval = std::chrono::milliseconds(LinuxSerialPort::kDefaultReadIntervalMs);
+// How often a wanted overview is looked for while nothing else wakes the loop.
+constexpr int kStatsLookMs = 200;
+
+// Milliseconds from now until `until`, rounded up, at least 0.
+int MillisUntil(Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
 }  // namespace
 
 int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* record,
                   ToolSinks& sinks, const SignalWatch& stopSignals) {
     const std::string path = options.source;
-    LinuxSerialPort port([path](std::int16_t number) -> std::optional<std::string> {
-        if (number == 1) return path;
-        return std::nullopt;
-    });
     if (stopSignals.Received()) return 0;
     // Programs that take no lock can hold the port open and read the bus
     // before this one does; the user needs to know which.
     const std::string holders = HoldersText(OtherHoldersOf(path));
-    if (const auto error = port.Open({1, BusSettings()})) {
-        err << "skerrow-log: cannot open " << path << ": " << error->description;
+    TtyDevice device;
+    try {
+        device.Open(path);
+        device.Configure(BusSettings());
+    } catch (const SerialError& error) {
+        err << "skerrow-log: cannot open " << path << ": " << error.what();
         if (!holders.empty()) err << " It is also open in: " << holders << ".";
         err << "\n";
         return 1;
     }
+    const std::string driver = DriverOfDevice(path);
+    if (WantsLowLatency(driver)) device.RequestLowLatency();
     if (!holders.empty()) {
         err << "skerrow-log: warning: " << path << " is also open in: " << holders
             << "; bytes that program reads never reach this log\n";
@@ -56,7 +74,7 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
     if (record && !record->Begin({std::chrono::duration_cast<std::chrono::microseconds>(
                                       std::chrono::system_clock::now().time_since_epoch())
                                       .count(),
-                                  path, port.DriverName()})) {
+                                  path, driver})) {
         err << "skerrow-log: " << record->Message() << "\n";
         return 1;
     }
@@ -65,23 +83,15 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
     OutputQueue output(STDOUT_FILENO);
-    QSocketNotifier outputReady(STDOUT_FILENO, QSocketNotifier::Write);
-    outputReady.setEnabled(false);
     int exitCode = 0;
 
     const auto outputFailed = [&] {
         err << "skerrow-log: cannot write the log to standard output: " << std::strerror(errno)
             << "\n";
         exitCode = 1;
-        QCoreApplication::exit(1);
     };
-    QObject::connect(&outputReady, &QSocketNotifier::activated, [&] {
-        if (!output.Flush()) return outputFailed();
-        outputReady.setEnabled(output.Pending());
-    });
-
-    port.SetOnData([&](std::span<const std::uint8_t> chunk) {
-        if (exitCode != 0) return;
+    // False when the run must end.
+    const auto received = [&](std::span<const std::uint8_t> chunk) {
         const BusTime arrived = SteadyNow();
         if (record && !record->Write(static_cast<std::uint64_t>(
                                          std::chrono::duration_cast<std::chrono::microseconds>(
@@ -90,46 +100,81 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
                                      chunk)) {
             err << "skerrow-log: " << record->Message() << "\n";
             exitCode = 1;
-            QCoreApplication::exit(1);
-            return;
+            return false;
         }
         sinks.SetTimes(arrived, std::chrono::system_clock::now());
         pipeline.Feed(chunk);
-        if (!output.Append(sinks.Text())) return outputFailed();
-        outputReady.setEnabled(output.Pending());
-    });
-    port.SetOnDeviceLost([&](const std::string& reason) {
-        err << "\nskerrow-log: lost " << path << ": " << reason << "\n";
-        exitCode = 1;
-        QCoreApplication::exit(1);
-    });
-
-    QSocketNotifier signalNotifier(stopSignals.Fd(), QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated,
-                     [&] { QCoreApplication::exit(0); });
+        if (!output.Append(sinks.Text())) {
+            outputFailed();
+            return false;
+        }
+        return true;
+    };
 
     // SIGUSR1 asks for the overview on standard error while the run goes on;
-    // the handler only sets a flag, looked at a few times a second.
-    QTimer statsTimer;
+    // the handler only sets a flag, looked at whenever the loop wakes and a
+    // few times a second.
     if (options.stats) {
         struct sigaction action {};
         action.sa_handler = OnStatsSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGUSR1, &action, nullptr);
-        QObject::connect(&statsTimer, &QTimer::timeout, [&] {
-            if (!statsWanted) return;
-            statsWanted = 0;
-            err << sinks.StatsText(SteadyNow()) << std::flush;
-        });
-        statsTimer.start(200);
     }
 
-    // A signal that came while the port was being opened ends the run at once.
-    if (!stopSignals.Received()) QCoreApplication::exec();
+    // One thread, one poll: the stop signals, standard output while text
+    // waits for it, and the device unless the loop rests after a read. When
+    // the rest ends the device is read straight away, so a busy bus costs one
+    // wake-up per read interval.
+    bool resting = false;
+    Clock::time_point restUntil;
+    bool readNow = false;
+    while (!stopSignals.Received() && exitCode == 0) {
+        if (readNow) {
+            readNow = false;
+            const ReadOutcome outcome = device.ReadAvailable();
+            // What was read before the device went away still counts.
+            if (!outcome.bytes.empty()) {
+                if (!received(outcome.bytes)) break;
+                resting = true;
+                restUntil = Clock::now() + kReadInterval;
+            }
+            if (outcome.lostReason) {
+                err << "\nskerrow-log: lost " << path << ": " << *outcome.lostReason << "\n";
+                exitCode = 1;
+                break;
+            }
+            continue;
+        }
+        // A descriptor of -1 is not watched: an idle standard output that is
+        // a closed pipe would report POLLERR at every turn.
+        pollfd fds[3] = {{stopSignals.Fd(), POLLIN, 0},
+                         {output.Pending() ? STDOUT_FILENO : -1, POLLOUT, 0},
+                         {resting ? -1 : device.Fd(), POLLIN, 0}};
+        int timeout = resting ? MillisUntil(restUntil) : -1;
+        if (options.stats && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
+        const int ready = ::poll(fds, 3, timeout);
+        if (ready < 0 && errno != EINTR) {
+            err << "skerrow-log: cannot wait for " << path << ": " << std::strerror(errno) << "\n";
+            exitCode = 1;
+            break;
+        }
+        if (options.stats && statsWanted) {
+            statsWanted = 0;
+            err << sinks.StatsText(SteadyNow()) << std::flush;
+        }
+        if (ready > 0 && fds[1].revents != 0 && !output.Flush()) {
+            outputFailed();
+            break;
+        }
+        if (resting && Clock::now() >= restUntil) {
+            resting = false;
+            readNow = true;
+        }
+        if (ready > 0 && fds[2].revents != 0) readNow = true;
+    }
 
-    port.Close();
+    device.Close();
     if (options.stats) err << sinks.StatsText(SteadyNow()) << std::flush;
-    outputReady.setEnabled(false);
     output.Abandon();
     if (output.DroppedBytes() > 0) {
         err << "skerrow-log: standard output did not keep up; " << output.DroppedBytes()

@@ -14,7 +14,8 @@ namespace skerrow {
 // until the device is lost or cannot be opened (exit 1, with the reason on
 // `err`). Standard output never holds up the reading: what it does not take
 // waits in a bounded queue, and text beyond the bound is dropped and counted
-// (said on `err` at the end, exit 1). Needs a QCoreApplication.
+// (said on `err` at the end, exit 1). Plain poll(2), no event loop: a
+// busy bus costs one wake-up per read interval.
 int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* record,
                   ToolSinks& sinks, const SignalWatch& stopSignals);
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -438,7 +437,6 @@ int main(int argc, char** argv) {
         // Watched from before the port is opened, so a signal never kills the
         // program with the port half configured.
         const skerrow::SignalWatch stopSignals;
-        QCoreApplication app(argc, argv);
         return skerrow::MonitorDevice(options, std::cerr, record.get(), sinks, stopSignals);
     }
     const int fd = ::open(options.source.c_str(), O_RDONLY | O_CLOEXEC);
