@@ -420,11 +420,16 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
     if (writer.Failed()) result.problems.push_back("writing to the pseudo-terminal failed");
     if (lost) result.problems.push_back("the port was lost: " + *lost);
 
-    // Nothing is left to read: the control must not keep waking the loop.
+    // Nothing is left to read: after the read that ends its last rest, the
+    // control must not keep waking the loop.
+    const auto idleFor = [](int ms) {
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    idleFor(2 * LinuxSerialPort::kDefaultReadIntervalMs);
     const std::size_t wakeUps = comm.WakeUpCount();
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    idleFor(100);
     if (comm.WakeUpCount() != wakeUps)
         result.problems.push_back("the idle port kept waking the loop");
     comm.Close();
