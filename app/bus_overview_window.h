@@ -1,21 +1,30 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "seatalk/overview/bus_statistics.h"
 
 class QLabel;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 
 namespace skerrow {
 
+class LastBytesItem;
+class NumberItem;
+
 // The bus at a glance: one row per command byte seen and the bus health. It
 // only reads the statistics that the main window's pipeline fills, on a timer
-// a few times a second, never per datagram.
+// a few times a second, never per datagram, and only while it is shown. The
+// table stays sorted by the user's column while it refreshes: each row's cells
+// are held by pointer, wherever sorting has moved them, and a refresh sets only
+// what reads differently.
 class BusOverviewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -40,13 +49,34 @@ public:
     QTableWidget* table = nullptr;
     QLabel* health = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
-    void FillRow(int row, const CommandRow& data);
+    struct RowCells {
+        QTableWidgetItem* byte = nullptr;
+        QTableWidgetItem* name = nullptr;
+        NumberItem* count = nullptr;
+        NumberItem* rate = nullptr;
+        NumberItem* age = nullptr;
+        LastBytesItem* lastBytes = nullptr;
+        QTableWidgetItem* fields = nullptr;
+        // The command byte's count when its bytes and fields were last shown:
+        // they change only with a new datagram, which counts.
+        std::uint64_t shownCount = 0;
+        QRgb background = 0;
+    };
+
+    RowCells AddRow(const CommandRow& data);
+    void UpdateRow(RowCells& cells, const CommandRow& data);
+    void RefreshHealth(BusTime now);
 
     BusStatistics& statistics_;
     Clock clock_;
     DriverText driver_;
     QTimer* timer_ = nullptr;
+    std::map<std::uint8_t, RowCells> rows_;
     std::function<void(std::uint8_t)> onRowActivated_;
 };
 
