@@ -9,15 +9,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/overview_cells.h"
+#include "app/steady_label.h"
 #include "seatalk/overview/field_text.h"
 
 namespace skerrow {
 
 QColor StalenessColour(double staleness, bool stale) {
     if (stale) return QColor(255, 150, 150);
-    const double fade = std::clamp(staleness, 0.0, 1.0);
+    const double fade =
+        std::floor(std::clamp(staleness, 0.0, 1.0) * kStalenessSteps) / kStalenessSteps;
     const int level = 255 - static_cast<int>(fade * 90);
     return QColor(level, level, level);
 }
@@ -47,6 +50,7 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
     table->setColumnWidth(kLastBytes, 28 * digit);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSizeF(table->font().pointSizeF());
+    table->setItemDelegate(new TextCellDelegate(table->font(), table));
     table->setItemDelegateForColumn(kLastBytes, new LastBytesDelegate(fixed, table));
     table->setSortingEnabled(true);
     table->sortByColumn(kByte, Qt::AscendingOrder);
@@ -57,7 +61,7 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
             onRowActivated_(static_cast<std::uint8_t>(item->data(Qt::UserRole).toInt()));
         }
     });
-    health = new QLabel(this);
+    health = new SteadyLabel(this);
     health->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table, 1);
@@ -160,7 +164,7 @@ void BusOverviewWindow::RefreshHealth(BusTime now) {
     text += "Adapter: " + QString::fromStdString(h.adapterVerdict);
     const std::string driver = driver_ ? driver_() : std::string();
     if (!driver.empty()) text += "; driver " + QString::fromStdString(driver);
-    health->setText(text);
+    health->ShowText(text);
 }
 
 }  // namespace skerrow

@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
+#include "app/steady_label.h"
 #include "seatalk/overview/bus_statistics.h"
 
-class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
@@ -47,7 +47,7 @@ public:
     }
 
     QTableWidget* table = nullptr;
-    QLabel* health = nullptr;
+    SteadyLabel* health = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,8 +80,11 @@ private:
     std::function<void(std::uint8_t)> onRowActivated_;
 };
 
-// A row's background: white when fresh, fading to grey towards the limit, red
-// past it.
+// A row's background: white when fresh, fading to grey towards the limit by
+// quarters of it, red past it. A sender on time (the limits are a few send
+// intervals) stays white, and a row is repainted for its colour only when it
+// steps, not at every refresh.
+inline constexpr int kStalenessSteps = 4;
 QColor StalenessColour(double staleness, bool stale);
 
 }  // namespace skerrow

@@ -60,52 +60,107 @@ QVariant LastBytesItem::data(int role) const {
     return QTableWidgetItem::data(role);
 }
 
-LastBytesDelegate::LastBytesDelegate(const QFont& font, QObject* parent)
-    : QStyledItemDelegate(parent), font_(font), bold_(font) {
-    bold_.setBold(true);
+namespace {
+
+QFont Bold(QFont font) {
+    font.setBold(true);
+    return font;
 }
+
+}  // namespace
+
+StaticTextCache::StaticTextCache(const QFont& font) : font_(font), metrics_(font) {}
+
+QStaticText StaticTextCache::Get(const QString& text, int width) {
+    const std::pair<QString, int> key(text, width);
+    if (const auto found = texts_.constFind(key); found != texts_.cend()) return *found;
+    if (texts_.size() >= kCapacity) texts_.clear();
+    QStaticText shown(metrics_.horizontalAdvance(text) > width
+                          ? metrics_.elidedText(text, Qt::ElideRight, width)
+                          : text);
+    shown.setTextFormat(Qt::PlainText);
+    shown.prepare(QTransform(), font_);
+    texts_.insert(key, shown);
+    return shown;
+}
+
+QRect CellTextArea(const QStyleOptionViewItem& cell) {
+    const QWidget* widget = cell.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    return cell.rect.adjusted(margin, 0, -margin, 0);
+}
+
+void DrawCellFrame(QPainter* painter, QStyleOptionViewItem cell) {
+    cell.text.clear();
+    const QWidget* widget = cell.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+}
+
+QColor CellTextColour(const QStyleOptionViewItem& cell) {
+    const QPalette::ColorGroup group =
+        cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    return cell.palette.color(
+        group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+}
+
+TextCellDelegate::TextCellDelegate(const QFont& font, QObject* parent)
+    : QStyledItemDelegate(parent), texts_(font) {}
+
+void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    DrawCellFrame(painter, cell);
+    if (cell.text.isEmpty()) return;
+    const QRect area = CellTextArea(cell);
+    const QStaticText shown = texts_.Get(cell.text, area.width());
+    const double width = shown.size().width();
+    const double x =
+        cell.displayAlignment & Qt::AlignRight ? area.right() + 1 - width : area.left();
+    const int y = area.top() + (area.height() - texts_.Metrics().height()) / 2;
+    painter->save();
+    painter->setClipRect(area);
+    painter->setFont(texts_.Font());
+    painter->setPen(CellTextColour(cell));
+    painter->drawStaticText(QPointF(x, y), shown);
+    painter->restore();
+}
+
+LastBytesDelegate::LastBytesDelegate(const QFont& font, QObject* parent)
+    : QStyledItemDelegate(parent), plain_(font), bold_(Bold(font)) {}
 
 void LastBytesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    const QString text = cell.text;
-    // The style draws the background, selection and focus; the bytes are ours.
-    cell.text.clear();
-    const QWidget* widget = cell.widget;
-    const QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    DrawCellFrame(painter, cell);
+    const QString& text = cell.text;
     if (text.isEmpty()) return;
 
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect area = cell.rect.adjusted(margin, 0, -margin, 0);
-    const bool selected = cell.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group =
-        cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    const QColor plain =
-        cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QRect area = CellTextArea(cell);
+    const QColor plain = CellTextColour(cell);
     // On the selection's colour red would hardly show: bold alone marks them there.
-    const QColor changedColour = selected ? plain : ChangedColour();
+    const QColor changedColour = cell.state & QStyle::State_Selected ? plain : ChangedColour();
     const std::uint32_t changed = index.data(kChangedBytesRole).toUInt();
-
-    const QFontMetrics metrics(font_);
-    const int advance = metrics.horizontalAdvance(QLatin1Char('0'));
-    const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    const int advance = plain_.Metrics().horizontalAdvance(QLatin1Char('0'));
+    const int top = area.top() + (area.height() - plain_.Metrics().height()) / 2;
     painter->save();
     painter->setClipRect(area);
     // Runs of bytes alike drawn at once: "xx xx " per byte, the last without its space.
     const qsizetype bytes = (text.size() + 1) / 3;
+    const auto isChanged = [changed](qsizetype i) { return i < 32 && (changed >> i & 1U) != 0; };
     for (qsizetype start = 0; start < bytes;) {
-        const auto isChanged = [changed](qsizetype i) {
-            return i < 32 && (changed >> i & 1U) != 0;
-        };
         const bool run = isChanged(start);
         qsizetype end = start + 1;
         while (end < bytes && isChanged(end) == run) ++end;
-        painter->setFont(run ? bold_ : font_);
+        StaticTextCache& texts = run ? bold_ : plain_;
+        painter->setFont(texts.Font());
         painter->setPen(run ? changedColour : plain);
-        painter->drawText(QPoint(area.left() + static_cast<int>(3 * start) * advance, baseline),
-                          text.mid(3 * start, 3 * (end - start) - 1));
+        painter->drawStaticText(
+            QPointF(area.left() + static_cast<int>(3 * start) * advance, top),
+            texts.Get(text.mid(3 * start, 3 * (end - start) - 1), StaticTextCache::kUnbounded));
         start = end;
     }
     painter->restore();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 #include <cstdint>
-#include <span>
+#include <utility>
 #include <vector>
 
 namespace skerrow {
@@ -58,11 +61,54 @@ private:
     std::uint32_t changed_ = 0;
 };
 
+// Texts laid out once and kept for drawing again. A refresh repaints whole
+// rows (a row's colour fades, its age moves on) while most of their texts
+// stay the same: those are drawn from their glyphs without being shaped
+// again. Emptied when full, so its size does not grow with the run.
+class StaticTextCache {
+public:
+    static constexpr qsizetype kCapacity = 2048;
+    // Wide enough for any cell: nothing is elided.
+    static constexpr int kUnbounded = 1 << 20;
+
+    explicit StaticTextCache(const QFont& font);
+
+    // The text in the cache's font, elided at the right to fit `width` pixels.
+    QStaticText Get(const QString& text, int width);
+    const QFont& Font() const { return font_; }
+    const QFontMetrics& Metrics() const { return metrics_; }
+    qsizetype Size() const { return texts_.size(); }
+
+private:
+    QFont font_;
+    QFontMetrics metrics_;
+    QHash<std::pair<QString, int>, QStaticText> texts_;
+};
+
+// Where a cell's text goes: inside the style's margins.
+QRect CellTextArea(const QStyleOptionViewItem& cell);
+// The style draws the cell's background, selection and focus, without text.
+void DrawCellFrame(QPainter* painter, QStyleOptionViewItem cell);
+QColor CellTextColour(const QStyleOptionViewItem& cell);
+
+// The overview's text cells: one line, elided at the right when too long,
+// aligned as the item says, drawn through the cache.
+class TextCellDelegate final : public QStyledItemDelegate {
+public:
+    TextCellDelegate(const QFont& font, QObject* parent);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    mutable StaticTextCache texts_;
+};
+
 // Draws a last bytes' cell in a fixed-pitch font with the bytes that changed
 // in bold red, each byte in its column of three characters.
 class LastBytesDelegate final : public QStyledItemDelegate {
 public:
-    explicit LastBytesDelegate(const QFont& font, QObject* parent);
+    LastBytesDelegate(const QFont& font, QObject* parent);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -70,8 +116,8 @@ public:
     static QColor ChangedColour() { return QColor(0xc0, 0x00, 0x00); }
 
 private:
-    QFont font_;
-    QFont bold_;
+    mutable StaticTextCache plain_;
+    mutable StaticTextCache bold_;
 };
 
 }  // namespace skerrow

@@ -83,10 +83,16 @@ void OverviewRefreshOnALiveBus(benchmark::State& state) {
     const auto seconds = TenBusMinutes();
     skerrow::BusStatistics statistics;
     skerrow::ReceivePipeline pipeline(statistics, skerrow::TextLocale{});
+    // A minute of bus before the window opens: every row is in the table.
     BusTime now{};
+    for (std::size_t s = 0; s < 60; ++s) {
+        now = std::chrono::seconds(s);
+        statistics.SetNow(now);
+        pipeline.Feed(seconds[s]);
+    }
     skerrow::BusOverviewWindow window(statistics, [&now] { return now; }, {});
     window.show();
-    std::size_t quarter = 0;
+    std::size_t quarter = 4 * 60;
     for (auto _ : state) {
         const std::vector<std::uint8_t>& second = seconds[quarter / 4 % seconds.size()];
         const std::size_t from = second.size() * (quarter % 4) / 4;

@@ -195,6 +195,46 @@ TEST_F(OverviewTable, PaintsTheBytesThatChangedInRedAndTheOthersPlain) {
     EXPECT_GT(DarkPixels(wind), 0);
 }
 
+TEST(StalenessColour, WhiteWhileOnTimeThenGreyerByQuartersOfTheLimitThenRed) {
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(StalenessColour(0, false), white);
+    EXPECT_EQ(StalenessColour(0.24, false), white);
+    const QColor quarter = StalenessColour(0.25, false);
+    EXPECT_LT(quarter.lightness(), white.lightness());
+    EXPECT_EQ(StalenessColour(0.49, false), quarter);
+    const QColor half = StalenessColour(0.5, false);
+    const QColor late = StalenessColour(0.99, false);
+    EXPECT_LT(half.lightness(), quarter.lightness());
+    EXPECT_LT(late.lightness(), half.lightness());
+    EXPECT_EQ(StalenessColour(1.0, false).lightness(), StalenessColour(7.0, false).lightness());
+    for (const QColor grey : {quarter, half, late}) EXPECT_EQ(grey.saturation(), 0);
+    const QColor stale = StalenessColour(1.2, true);
+    EXPECT_GT(stale.red(), stale.green());
+    EXPECT_EQ(StalenessColour(0.1, true), stale);
+}
+
+TEST_F(OverviewTable, ARowGreysAsItsSenderIsLateAndTurnsRedPastTheLimit) {
+    const double limit = FindDictionaryEntry(0x10)->staleAfterSeconds;
+    Send({0x10, 0x01, 0x00, 0x5A});
+    const auto colour = [&] {
+        window.Refresh();
+        return Cell(window.RowOf(0x10), BusOverviewWindow::kName)->background().color();
+    };
+    const struct {
+        double fraction;
+        double staleness;
+        bool stale;
+    } steps[] = {{0.1, 0.1, false}, {0.6, 0.6, false}, {0.9, 0.9, false}, {1.1, 1.1, true}};
+    const BusTime sent = now;
+    for (const auto& step : steps) {
+        now = sent + std::chrono::duration_cast<BusTime>(
+                         std::chrono::duration<double>(step.fraction * limit));
+        EXPECT_EQ(colour(), StalenessColour(step.staleness, step.stale)) << step.fraction;
+    }
+    Send({0x10, 0x01, 0x00, 0x5B});
+    EXPECT_EQ(colour(), StalenessColour(0, false));
+}
+
 TEST_F(OverviewTable, RefreshesOnlyWhileShown) {
     Send({0x10, 0x01, 0x00, 0x5A});
     window.show();
