@@ -74,6 +74,7 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
 void BusOverviewWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!timer_->isActive()) {
+        healthShownAt_.reset();
         Refresh();
         timer_->start();
     }
@@ -144,7 +145,11 @@ void BusOverviewWindow::Refresh() {
         if (added) found->second = AddRow(data);
         UpdateRow(found->second, data);
     }
-    RefreshHealth(now);
+    // A clock that went back (a recording played again) counts as due.
+    if (!healthShownAt_ || now - *healthShownAt_ >= kHealthInterval || now < *healthShownAt_) {
+        healthShownAt_ = now;
+        RefreshHealth(now);
+    }
 }
 
 void BusOverviewWindow::RefreshHealth(BusTime now) {

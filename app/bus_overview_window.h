@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/steady_label.h"
@@ -33,11 +34,15 @@ public:
 
     enum Column { kByte, kName, kCount, kRate, kAge, kLastBytes, kFields, kColumns };
     static constexpr int kRefreshMilliseconds = 250;
+    // The health panel's figures are over seconds: a new text once a second
+    // is enough, and each costs the selectable label a new text layout.
+    static constexpr BusTime kHealthInterval = std::chrono::seconds(1);
 
     BusOverviewWindow(BusStatistics& statistics, Clock clock, DriverText driver,
                       QWidget* parent = nullptr);
 
-    // Brings the table and the health panel up to date now.
+    // Brings the table up to date now, and the health panel when it is a
+    // health interval old (or the window was just shown).
     void Refresh();
     // The table row of a command byte, or -1.
     int RowOf(std::uint8_t command) const;
@@ -76,6 +81,7 @@ private:
     Clock clock_;
     DriverText driver_;
     QTimer* timer_ = nullptr;
+    std::optional<BusTime> healthShownAt_;
     std::map<std::uint8_t, RowCells> rows_;
     std::function<void(std::uint8_t)> onRowActivated_;
 };

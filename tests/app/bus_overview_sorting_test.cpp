@@ -235,6 +235,26 @@ TEST_F(OverviewTable, ARowGreysAsItsSenderIsLateAndTurnsRedPastTheLimit) {
     EXPECT_EQ(colour(), StalenessColour(0, false));
 }
 
+// The table follows every refresh; the health figures once a second.
+TEST_F(OverviewTable, HealthPanelFollowsOnceAHealthIntervalAndAtOnceWhenShown) {
+    Send({0x10, 0x01, 0x00, 0x5A});
+    window.show();
+    EXPECT_TRUE(window.health->text().contains("1 datagrams"))
+        << window.health->text().toStdString();
+    Send({0x10, 0x01, 0x00, 0x5B});
+    now += std::chrono::milliseconds(250);
+    window.Refresh();
+    EXPECT_EQ(Cell(window.RowOf(0x10), BusOverviewWindow::kCount)->text(), "2");
+    EXPECT_TRUE(window.health->text().contains("1 datagrams"));
+    now += BusOverviewWindow::kHealthInterval;
+    window.Refresh();
+    EXPECT_TRUE(window.health->text().contains("2 datagrams"));
+    Send({0x10, 0x01, 0x00, 0x5C});
+    window.hide();
+    window.show();
+    EXPECT_TRUE(window.health->text().contains("3 datagrams"));
+}
+
 TEST_F(OverviewTable, RefreshesOnlyWhileShown) {
     Send({0x10, 0x01, 0x00, 0x5A});
     window.show();
