@@ -41,6 +41,7 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    table->setShowGrid(false);  // the cells draw their own grid lines
     const int digit = table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     table->setColumnWidth(kByte, 6 * digit);
     table->setColumnWidth(kName, 30 * digit);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <cmath>
 #include <limits>
 
@@ -91,11 +92,29 @@ QRect CellTextArea(const QStyleOptionViewItem& cell) {
     return cell.rect.adjusted(margin, 0, -margin, 0);
 }
 
-void DrawCellFrame(QPainter* painter, QStyleOptionViewItem cell) {
-    cell.text.clear();
+void DrawCellFrame(QPainter* painter, const QStyleOptionViewItem& cell) {
+    // What the style's item view cell draws besides its text and icons (which
+    // these cells have none of), without its working out where they would go.
     const QWidget* widget = cell.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+    // The grid's lines at the cell's right and bottom: the table's own grid
+    // strokes whole lines across every repainted area, which cost more than
+    // the cells' texts.
+    const QColor grid = QColor::fromRgba(
+        static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &cell, widget)));
+    const QRect& r = cell.rect;
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), grid);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), grid);
+    if (cell.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(cell);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = cell.palette.color(
+            cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+            cell.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
 }
 
 QColor CellTextColour(const QStyleOptionViewItem& cell) {
@@ -120,8 +139,8 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const double x =
         cell.displayAlignment & Qt::AlignRight ? area.right() + 1 - width : area.left();
     const int y = area.top() + (area.height() - texts_.Metrics().height()) / 2;
+    // Elided to fit its cell: no clipping needed.
     painter->save();
-    painter->setClipRect(area);
     painter->setFont(texts_.Font());
     painter->setPen(CellTextColour(cell));
     painter->drawStaticText(QPointF(x, y), shown);

@@ -87,8 +87,9 @@ private:
 
 // Where a cell's text goes: inside the style's margins.
 QRect CellTextArea(const QStyleOptionViewItem& cell);
-// The style draws the cell's background, selection and focus, without text.
-void DrawCellFrame(QPainter* painter, QStyleOptionViewItem cell);
+// The style draws the cell's background, selection and focus, without text,
+// and the grid's lines at its right and bottom (for a table that draws none).
+void DrawCellFrame(QPainter* painter, const QStyleOptionViewItem& cell);
 QColor CellTextColour(const QStyleOptionViewItem& cell);
 
 // The overview's text cells: one line, elided at the right when too long,
