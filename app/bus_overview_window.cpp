@@ -1,58 +1,26 @@
 #include "app/bus_overview_window.h"
 
+#include <QFontDatabase>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <optional>
+#include <cmath>
 
+#include "app/overview_cells.h"
+#include "app/steady_label.h"
 #include "seatalk/overview/field_text.h"
 
 namespace skerrow {
-namespace {
-
-// An item that sorts by the number it holds, not by its text.
-
-class SortByNumber : public QTableWidgetItem {
-public:
-    bool operator<(const QTableWidgetItem& other) const override {
-        const QVariant mine = data(Qt::UserRole);
-        const QVariant theirs = other.data(Qt::UserRole);
-        if (mine.isValid() && theirs.isValid()) return mine.toDouble() < theirs.toDouble();
-        return QTableWidgetItem::operator<(other);
-    }
-};
-
-QTableWidgetItem* Item(double number, const QString& text, bool numeric) {
-    QTableWidgetItem* item =
-        numeric ? static_cast<QTableWidgetItem*>(new SortByNumber) : new QTableWidgetItem;
-    item->setText(text);
-    if (numeric) {
-        item->setData(Qt::UserRole, number);
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return item;
-}
-
-// The last bytes with those that changed since the one before in bold red.
-QString LastBytesHtml(const CommandRow& row) {
-    QString html;
-    for (std::size_t i = 0; i < row.lastBytes.size(); ++i) {
-        if (i > 0) html += ' ';
-        const QString hex = QString::fromStdString(HexBytesText({&row.lastBytes[i], 1}));
-        const bool changed = i < row.changed.size() && row.changed[i];
-        html += changed ? "<b style=\"color:#c00000\">" + hex + "</b>" : hex;
-    }
-    return "<tt>" + html + "</tt>";
-}
-
-}  // namespace
 
 QColor StalenessColour(double staleness, bool stale) {
     if (stale) return QColor(255, 150, 150);
-    const double fade = std::clamp(staleness, 0.0, 1.0);
+    const double fade =
+        std::floor(std::clamp(staleness, 0.0, 1.0) * kStalenessSteps) / kStalenessSteps;
     const int level = 255 - static_cast<int>(fade * 90);
     return QColor(level, level, level);
 }
@@ -73,6 +41,7 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    table->setShowGrid(false);  // the cells draw their own grid lines
     const int digit = table->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     table->setColumnWidth(kByte, 6 * digit);
     table->setColumnWidth(kName, 30 * digit);
@@ -80,6 +49,10 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
     table->setColumnWidth(kRate, 8 * digit);
     table->setColumnWidth(kAge, 7 * digit);
     table->setColumnWidth(kLastBytes, 28 * digit);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(table->font().pointSizeF());
+    table->setItemDelegate(new TextCellDelegate(table->font(), table));
+    table->setItemDelegateForColumn(kLastBytes, new LastBytesDelegate(fixed, table));
     table->setSortingEnabled(true);
     table->sortByColumn(kByte, Qt::AscendingOrder);
     // A double-click takes the reader to that command byte's last line in the log.
@@ -89,77 +62,98 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
             onRowActivated_(static_cast<std::uint8_t>(item->data(Qt::UserRole).toInt()));
         }
     });
-    health = new QLabel(this);
+    health = new SteadyLabel(this);
     health->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table, 1);
     layout->addWidget(health);
     timer_ = new QTimer(this);
+    timer_->setInterval(kRefreshMilliseconds);
     connect(timer_, &QTimer::timeout, this, &BusOverviewWindow::Refresh);
-    timer_->start(kRefreshMilliseconds);
-    Refresh();
+}
+
+void BusOverviewWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!timer_->isActive()) {
+        healthShownAt_.reset();
+        Refresh();
+        timer_->start();
+    }
+}
+
+// Closed, the window costs nothing: the statistics go on counting without it.
+void BusOverviewWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) timer_->stop();
 }
 
 int BusOverviewWindow::RowOf(std::uint8_t command) const {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* item = table->item(row, kByte);
-        if (item && item->data(Qt::UserRole).toInt() == command) return row;
-    }
-    return -1;
+    const auto found = rows_.find(command);
+    return found == rows_.end() ? -1 : table->row(found->second.byte);
 }
 
-void BusOverviewWindow::FillRow(int row, const CommandRow& data) {
-    // Items are made once per row and then only updated: a refresh changes
-    // texts, not the table's structure.
-    const QColor background = StalenessColour(data.staleness, data.stale);
-    const auto set = [&](int column, const QString& text, std::optional<double> number) {
-        QTableWidgetItem* item = table->item(row, column);
-        if (!item) {
-            item = Item(number.value_or(0), text, number.has_value());
-            table->setItem(row, column, item);
-        }
-        if (item->text() != text) item->setText(text);
-        if (number) item->setData(Qt::UserRole, *number);
-        if (item->background().color() != background) item->setBackground(background);
-        return item;
-    };
-    set(kByte, QString::asprintf("0x%02X", data.command), data.command);
-    set(kName, QString::fromUtf8(data.name.data(), static_cast<qsizetype>(data.name.size())),
-        std::nullopt);
-    set(kCount, QString::number(data.count), static_cast<double>(data.count));
-    set(kRate, QString::number(data.ratePerSecond, 'f', 2), data.ratePerSecond);
-    set(kAge, QString::number(data.ageSeconds, 'f', 1), data.ageSeconds);
-    QTableWidgetItem* bytes =
-        set(kLastBytes, QString::fromStdString(HexBytesText(data.lastBytes)), std::nullopt);
-    bytes->setForeground(Qt::transparent);  // the label below shows them
-    auto* label = qobject_cast<QLabel*>(table->cellWidget(row, kLastBytes));
-    if (!label) {
-        label = new QLabel;
-        label->setTextFormat(Qt::RichText);
-        table->setCellWidget(row, kLastBytes, label);
+BusOverviewWindow::RowCells BusOverviewWindow::AddRow(const CommandRow& data) {
+    RowCells cells;
+    cells.byte = new QTableWidgetItem(QString::asprintf("0x%02X", data.command));
+    cells.byte->setData(Qt::UserRole, data.command);
+    cells.name = new QTableWidgetItem(
+        QString::fromUtf8(data.name.data(), static_cast<qsizetype>(data.name.size())));
+    cells.count = new NumberItem(0);
+    cells.rate = new NumberItem(2);
+    cells.age = new NumberItem(1);
+    cells.lastBytes = new LastBytesItem;
+    cells.fields = new TextWithTipItem;
+    // With sorting on, setting the item of the sorted column moves the row at
+    // once: each item goes to wherever the row's first one is now.
+    const int row = table->rowCount();
+    table->insertRow(row);
+    table->setItem(row, kByte, cells.byte);
+    const std::pair<int, QTableWidgetItem*> rest[] = {
+        {kName, cells.name}, {kCount, cells.count},         {kRate, cells.rate},
+        {kAge, cells.age},   {kLastBytes, cells.lastBytes}, {kFields, cells.fields}};
+    for (const auto& [column, item] : rest) table->setItem(table->row(cells.byte), column, item);
+    return cells;
+}
+
+void BusOverviewWindow::UpdateRow(RowCells& cells, const CommandRow& data) {
+    cells.count->Show(static_cast<double>(data.count));
+    cells.rate->Show(data.ratePerSecond);
+    cells.age->Show(data.ageSeconds);
+    if (cells.shownCount != data.count) {
+        cells.shownCount = data.count;
+        cells.lastBytes->Show(QString::fromStdString(HexBytesText(data.lastBytes)),
+                              ChangedBytesMask(data.changed));
+        const QString fields =
+            QString::fromStdString(data.lastDecode.damaged ? "damaged: " + *data.lastDecode.damaged
+                                                           : FieldsText(data.lastDecode.fields));
+        if (cells.fields->text() != fields) cells.fields->setText(fields);
     }
-    const QString html = LastBytesHtml(data);
-    if (label->text() != html) label->setText(html);
-    const QString fields =
-        QString::fromStdString(data.lastDecode.damaged ? "damaged: " + *data.lastDecode.damaged
-                                                       : FieldsText(data.lastDecode.fields));
-    set(kFields, fields, std::nullopt)->setToolTip(fields);
+    const QColor background = StalenessColour(data.staleness, data.stale);
+    if (cells.background != background.rgb()) {
+        cells.background = background.rgb();
+        // A colour does not sort: the row stays where it is meanwhile.
+        const int row = table->row(cells.byte);
+        for (int column = 0; column < kColumns; ++column) {
+            table->item(row, column)->setBackground(background);
+        }
+    }
 }
 
 void BusOverviewWindow::Refresh() {
     const BusTime now = clock_();
-    const std::vector<CommandRow> rows = statistics_.Commands(now);
-    table->setSortingEnabled(false);
-    for (const CommandRow& data : rows) {
-        int row = RowOf(data.command);
-        if (row < 0) {
-            row = table->rowCount();
-            table->insertRow(row);
-        }
-        FillRow(row, data);
+    for (const CommandRow& data : statistics_.Commands(now)) {
+        auto [found, added] = rows_.try_emplace(data.command);
+        if (added) found->second = AddRow(data);
+        UpdateRow(found->second, data);
     }
-    table->setSortingEnabled(true);
+    // A clock that went back (a recording played again) counts as due.
+    if (!healthShownAt_ || now - *healthShownAt_ >= kHealthInterval || now < *healthShownAt_) {
+        healthShownAt_ = now;
+        RefreshHealth(now);
+    }
+}
 
+void BusOverviewWindow::RefreshHealth(BusTime now) {
     const BusHealth h = statistics_.Health(now);
     QString text = QString::asprintf(
         "%.1f characters/s, %.1f datagrams/s, bus load %.1f %% of 4800 baud\n"
@@ -176,7 +170,7 @@ void BusOverviewWindow::Refresh() {
     text += "Adapter: " + QString::fromStdString(h.adapterVerdict);
     const std::string driver = driver_ ? driver_() : std::string();
     if (!driver.empty()) text += "; driver " + QString::fromStdString(driver);
-    health->setText(text);
+    health->ShowText(text);
 }
 
 }  // namespace skerrow

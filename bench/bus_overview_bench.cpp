@@ -3,6 +3,9 @@
 // window's refresh with every simulated command byte in the table (it runs
 // four times a second while the window is open).
 //
+// OverviewRefresh refreshes a bus that has fallen silent (only ages change);
+// OverviewRefreshOnALiveBus feeds the bus between refreshes, as a port does.
+//
 // Counters:
 //   bus_seconds_per_cpu_second  simulated bus seconds taken in per second of CPU.
 //   refreshes_per_cpu_second    the window refreshes four times a second, so
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "app/bus_overview_window.h"
@@ -71,6 +75,39 @@ void OverviewRefresh(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(OverviewRefresh)->Unit(benchmark::kMicrosecond);
+
+// The same with the bus going on between refreshes, as on an open port at full
+// load: a quarter of a bus second fed before each refresh, so that in most
+// rows the count, age, rate, bytes and fields change every time.
+void OverviewRefreshOnALiveBus(benchmark::State& state) {
+    const auto seconds = TenBusMinutes();
+    skerrow::BusStatistics statistics;
+    skerrow::ReceivePipeline pipeline(statistics, skerrow::TextLocale{});
+    // A minute of bus before the window opens: every row is in the table.
+    BusTime now{};
+    for (std::size_t s = 0; s < 60; ++s) {
+        now = std::chrono::seconds(s);
+        statistics.SetNow(now);
+        pipeline.Feed(seconds[s]);
+    }
+    skerrow::BusOverviewWindow window(statistics, [&now] { return now; }, {});
+    window.show();
+    std::size_t quarter = 4 * 60;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t>& second = seconds[quarter / 4 % seconds.size()];
+        const std::size_t from = second.size() * (quarter % 4) / 4;
+        const std::size_t to = second.size() * (quarter % 4 + 1) / 4;
+        now += std::chrono::milliseconds(250);
+        statistics.SetNow(now);
+        pipeline.Feed(std::span(second).subspan(from, to - from));
+        window.Refresh();
+        QApplication::processEvents();
+        ++quarter;
+    }
+    state.counters["refreshes_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(OverviewRefreshOnALiveBus)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

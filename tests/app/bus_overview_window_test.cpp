@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/monitor_window.h"
+#include "app/overview_cells.h"
 #include "seatalk/simulate/bus_generator.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
@@ -53,10 +54,9 @@ TEST(BusOverviewWindow, ASilentSenderFadesThenTurnsRedWhileTheOthersStayFresh) {
     const int depthRow = overview->RowOf(0x00);
     EXPECT_EQ(overview->table->item(depthRow, BusOverviewWindow::kCount)->text(), "6");
     // The last depth byte changed from the one before: it is highlighted.
-    const auto* bytes =
-        qobject_cast<QLabel*>(overview->table->cellWidget(depthRow, BusOverviewWindow::kLastBytes));
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_TRUE(bytes->text().contains("<b style=\"color:#c00000\">05</b>"));
+    const QTableWidgetItem* bytes = overview->table->item(depthRow, BusOverviewWindow::kLastBytes);
+    EXPECT_EQ(bytes->text(), "00 02 00 05 00");
+    EXPECT_EQ(bytes->data(kChangedBytesRole).toUInt(), 1u << 3);
     EXPECT_TRUE(overview->health->text().contains("command bits seen"));
 }
 
