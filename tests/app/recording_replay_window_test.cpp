@@ -53,6 +53,13 @@ struct ProgramWindow {
         if (!items.empty()) window->lstCOM->setCurrentItem(items[0]);
     }
     std::string Log() const { return window->txtSeaTalk->text(); }
+    // What the log shows after it said it plays `path`; empty before.
+    std::string PlayedFrom(const std::string& path) const {
+        const std::string start = "\r\nPlaying " + path + "\r\n";
+        const std::string log = Log();
+        const auto begin = log.find(start);
+        return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
+    }
 
     testing::RecordingMessageBoxes boxes;
     std::unique_ptr<MainWindow> window;
@@ -94,12 +101,7 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->speedButtons[1]->isEnabled());
     panel->speedButtons[1]->click();
-    const std::string start = "\r\nPlaying " + path + "\r\n";
-    const auto played = [&] {
-        const std::string log = replay.Log();
-        const auto begin = log.find(start);
-        return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
-    };
+    const auto played = [&] { return replay.PlayedFrom(path); };
     EXPECT_TRUE(
         testing::ProcessEventsUntil([&] { return played().size() >= recorded.size(); }, 60000));
     testing::ProcessEventsFor(200);
@@ -153,12 +155,7 @@ TEST(RecordingReplayWindow, ReadsOfSeveralCharactersPlayBackReadForRead) {
     auto* panel = overview->findChild<RecordingPanel*>();
     ASSERT_NE(panel, nullptr);
     panel->speedButtons[2]->click();  // a read due every half millisecond
-    const std::string start = "\r\nPlaying " + path + "\r\n";
-    const auto played = [&] {
-        const std::string log = replay.Log();
-        const auto begin = log.find(start);
-        return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
-    };
+    const auto played = [&] { return replay.PlayedFrom(path); };
     EXPECT_TRUE(
         testing::ProcessEventsUntil([&] { return played().size() >= expected.size(); }, 60000));
     EXPECT_EQ(played(), expected);
