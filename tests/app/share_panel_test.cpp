@@ -12,12 +12,12 @@
 #include <QSpinBox>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 #include "app/bus_overview_window.h"
 #include "seatalk/framing/marked_stream.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/fixed_json_times.h"
 #include "tests/support/free_port.h"
 #include "tests/support/read_file.h"
 
@@ -77,17 +77,6 @@ void DeliverByteByByte(FakeSerialPort& port, const std::string& stream) {
     }
 }
 
-// JSON lines carry the time they were read: checked for their form, then fixed.
-std::string FixTimes(const std::string& lines, int& badTimes) {
-    static const std::regex time(R"re("time":"([^"]*)")re");
-    static const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), time);
-         it != std::sregex_iterator(); ++it) {
-        if (!std::regex_match((*it)[1].str(), iso)) ++badTimes;
-    }
-    return std::regex_replace(lines, time, R"re("time":"2000-01-01T00:00:00.000Z")re");
-}
-
 struct Sharing {
     explicit Sharing(WindowFixture& f) : window(*f.window) {
         window.Command1_Click();
@@ -138,7 +127,7 @@ TEST_P(SharePanelFormats, ServesWhatSkerrowLogWritesAndLeavesTheLogAsItWas) {
     DeliverByteByByte(*f.comm, stream);
     std::string got = ReadFrom(client, expected.size());
     int badTimes = 0;
-    if (std::string(GetParam().name) == "JSON lines") got = FixTimes(got, badTimes);
+    if (std::string(GetParam().name) == "JSON lines") got = FixJsonTimes(got, badTimes);
     EXPECT_EQ(badTimes, 0);
     EXPECT_EQ(got, expected);
 

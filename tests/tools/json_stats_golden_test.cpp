@@ -6,16 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
+#include "tests/support/fixed_json_times.h"
 #include "tests/support/read_file.h"
 
 namespace {
 
 const std::filesystem::path kData = SKERROW_TEST_DATA;
 
+using skerrow::testing::FixJsonTimes;
 using skerrow::testing::ReadFile;
 
 // Runs skerrow-log with the C locale and returns the chosen stream: "2>&1
@@ -36,18 +37,6 @@ std::string Capture(const char* name) {
     return "'" + (kData / name).string() + "'";
 }
 
-// The time a line carries is when its chunk was read: checked for its form,
-// then set to a fixed one so that the rest can be compared.
-std::string FixTimes(const std::string& lines, int& badTimes) {
-    static const std::regex time(R"re("time":"([^"]*)")re");
-    static const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), time);
-         it != std::sregex_iterator(); ++it) {
-        if (!std::regex_match((*it)[1].str(), iso)) ++badTimes;
-    }
-    return std::regex_replace(lines, time, R"re("time":"2000-01-01T00:00:00.000Z")re");
-}
-
 TEST(SkerrowLogJsonGolden, OneObjectPerDatagramAndNothingElse) {
     const struct {
         const char* capture;
@@ -59,7 +48,7 @@ TEST(SkerrowLogJsonGolden, OneObjectPerDatagramAndNothingElse) {
     for (const auto& c : cases) {
         int badTimes = 0;
         const std::string out =
-            FixTimes(SkerrowLog("--json " + Capture(c.capture), "2>/dev/null"), badTimes);
+            FixJsonTimes(SkerrowLog("--json " + Capture(c.capture), "2>/dev/null"), badTimes);
         EXPECT_EQ(badTimes, 0) << c.capture;
         EXPECT_EQ(out, ReadFile(kData / "golden" / c.expected) + "exit 0\n") << c.expected;
     }
@@ -67,11 +56,11 @@ TEST(SkerrowLogJsonGolden, OneObjectPerDatagramAndNothingElse) {
 
 TEST(SkerrowLogJsonGolden, DisplayOptionsDoNotThinTheJson) {
     int badTimes = 0;
-    EXPECT_EQ(
-        FixTimes(SkerrowLog("--json --no-decoded --no-hex " + Capture("handmade-edge-cases.bin"),
-                            "2>/dev/null"),
-                 badTimes),
-        ReadFile(kData / "golden" / "handmade-edge-cases.json") + "exit 0\n");
+    EXPECT_EQ(FixJsonTimes(
+                  SkerrowLog("--json --no-decoded --no-hex " + Capture("handmade-edge-cases.bin"),
+                             "2>/dev/null"),
+                  badTimes),
+              ReadFile(kData / "golden" / "handmade-edge-cases.json") + "exit 0\n");
 }
 
 TEST(SkerrowLogStatsGolden, OverviewOnStandardErrorAtTheEnd) {
