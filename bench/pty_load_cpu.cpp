@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "serial/linux_serial_port.h"
 #include "serial/pseudo_terminal.h"
 
 namespace {
@@ -60,9 +61,9 @@ long long RunNanoseconds(pid_t pid) {
     return ns;
 }
 
-// A process that does nothing but wake up every 50 ms and write a line's
-// worth to /dev/null: what the wake-ups alone cost on this machine, the floor
-// for a reader that reads every 50 ms.
+// A process that does nothing but wake up once a read interval and write a
+// read's worth of text to /dev/null: what the wake-ups alone cost on this
+// machine, the floor for a reader that reads that often.
 pid_t StartWakeUpFloor() {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -70,7 +71,7 @@ pid_t StartWakeUpFloor() {
         const int null = open("/dev/null", O_WRONLY);
         const std::vector<char> text(1200, 'x');
         for (;;) {
-            poll(nullptr, 0, 50);
+            poll(nullptr, 0, skerrow::LinuxSerialPort::kDefaultReadIntervalMs);
             if (write(null, text.data(), text.size()) < 0) _exit(1);
         }
     }
@@ -144,8 +145,9 @@ int main(int argc, char** argv) {
     const double run = static_cast<double>(ran) / 1e9;
     std::printf(
         "%zu characters in %.1f s, one per write; skerrow-log CPU %.2f s = %.3f %% of a core "
-        "(ran %.4f s = %.3f %% by schedstat); a bare 50 ms wake-up loop ran %.3f %%\n",
+        "(ran %.4f s = %.3f %% by schedstat); a bare %d ms wake-up loop ran %.3f %%\n",
         characters, wall, cpu, 100.0 * cpu / wall, run, 100.0 * run / wall,
+        skerrow::LinuxSerialPort::kDefaultReadIntervalMs,
         100.0 * static_cast<double>(floorRan) / 1e9 / wall);
     return 0;
 }

@@ -107,7 +107,7 @@ void LinuxSerialPort::OnReadable() {
     }
     // The handler may have closed the port, or reopened it.
     if (!notifier_ || openings_ != opening) return;
-    if (!line_ && readIntervalMs_ > 0 && !outcome.bytes.empty()) {
+    if (!line_ && readIntervalMs_ > 0 && RestsAfter(outcome.bytes.size())) {
         notifier_->setEnabled(false);
         rest_->start(readIntervalMs_);
     } else if (!notifier_->isEnabled()) {

@@ -19,12 +19,13 @@ namespace skerrow {
 // A serial port on a Linux tty device. Whenever the device is readable (a
 // QSocketNotifier on the owner's thread) it drains it and hands what it read
 // to the data handler. It only listens: it never writes to the device.
-// After each read on a device that found bytes it sleeps for the read
-// interval (the notifier off, a single-shot timer that reads again), so a busy
-// bus costs one wake-up and a few system calls per interval instead of per
-// byte; what arrived meanwhile comes in one read, as the log's rules allow. A
-// built-in line paces itself: the port reads it at every wake-up and tells it
-// after each read, so that each piece the line writes is one read.
+// After each read on a device that found bytes (short of a backlog) it sleeps
+// for the read interval (the notifier off, a single-shot timer that reads
+// again), so a busy bus costs one wake-up and a few system calls per interval
+// instead of per byte; what arrived meanwhile comes in one read, as the log's
+// rules allow. A built-in line paces itself: the port reads it at every
+// wake-up and tells it after each read, so that each piece the line writes is
+// one read.
 class LinuxSerialPort : public SerialPort {
 public:
     // The device that port number n opens; nullopt when there is no such port.
@@ -44,8 +45,20 @@ public:
 
     // The device of the open port; empty while closed.
     std::string DevicePath() const { return device_.IsOpen() ? device_.Path() : std::string(); }
-    // The least time between two reads; 0 reads at every wake-up.
-    static constexpr int kDefaultReadIntervalMs = 50;
+    // The least time between two reads; 0 reads at every wake-up. Five reads
+    // a second keep the log live and cost a fraction of the wake-ups a read
+    // per character would; a fully loaded bus brings about 90 characters an
+    // interval (some 260 bytes with the parity marks), far less than the
+    // kernel holds for a tty.
+    static constexpr int kDefaultReadIntervalMs = 200;
+    // A read this big did not come from a 4800 baud bus within one interval:
+    // it is a backlog or a faster line, so the next read follows at once
+    // instead of after a rest, and nothing piles up in the kernel's buffer.
+    static constexpr std::size_t kBacklogReadBytes = 2048;
+    // Whether a read that brought `bytesRead` bytes is followed by a rest.
+    static bool RestsAfter(std::size_t bytesRead) {
+        return bytesRead > 0 && bytesRead < kBacklogReadBytes;
+    }
     void SetReadIntervalMs(int milliseconds) { readIntervalMs_ = milliseconds; }
 
     // How often the device woke the port up since it was created.

@@ -123,7 +123,7 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
     EXPECT_FALSE(replay.window->IsReplaying());
 }
 
-// Reads of several characters each, as a port that reads every 50 ms makes
+// Reads of several characters each, as a port that rests between reads makes
 // them, due faster than the window reads them: each still comes as one read,
 // so the hex trace marks the same bytes "x".
 TEST(RecordingReplayWindow, ReadsOfSeveralCharactersPlayBackReadForRead) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "seatalk/recording/recording_format.h"
+#include "serial/linux_serial_port.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/read_file.h"
 #include "tests/support/read_recording.h"
@@ -118,7 +119,8 @@ double Millis(Clock::duration d) {
 }
 
 // Speed through water datagrams, each with its own value so that each has
-// its own line in the log, written at known moments.
+// its own line in the log, written at known moments, further apart than the
+// port rests after a read, so that each is read on its own when it comes.
 struct Sent {
     int atMillis;
     std::vector<std::uint8_t> bytes;
@@ -126,12 +128,14 @@ struct Sent {
 };
 const std::vector<Sent> kPacing{
     {0, {0xFF, 0x00, 0x20, 0x01, 0x41, 0x00}, "20 01 41 00 "},
-    {120, {0xFF, 0x00, 0x20, 0x01, 0x42, 0x00}, "20 01 42 00 "},
-    {400, {0xFF, 0x00, 0x20, 0x01, 0xFF, 0xFF, 0x00}, "20 01 FF 00 "},
-    {470, {0xFF, 0x00, 0x20, 0x01, 0x44, 0x00}, "20 01 44 00 "},
-    {1100, {0xFF, 0x00, 0x20, 0x01, 0x45, 0x00}, "20 01 45 00 "},
-    {1250, {0xFF, 0x00, 0x20, 0x01, 0x46, 0x00}, "20 01 46 00 "},
+    {280, {0xFF, 0x00, 0x20, 0x01, 0x42, 0x00}, "20 01 42 00 "},
+    {700, {0xFF, 0x00, 0x20, 0x01, 0xFF, 0xFF, 0x00}, "20 01 FF 00 "},
+    {960, {0xFF, 0x00, 0x20, 0x01, 0x44, 0x00}, "20 01 44 00 "},
+    {1600, {0xFF, 0x00, 0x20, 0x01, 0x45, 0x00}, "20 01 45 00 "},
+    {1870, {0xFF, 0x00, 0x20, 0x01, 0x46, 0x00}, "20 01 46 00 "},
 };
+static_assert(skerrow::LinuxSerialPort::kDefaultReadIntervalMs + 50 <= 260,
+              "the datagrams above come closer together than the port's rest");
 constexpr double kToleranceMillis = 20;
 
 TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {

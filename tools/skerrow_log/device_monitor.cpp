@@ -133,8 +133,8 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
             readNow = false;
             const ReadOutcome outcome = device.ReadAvailable();
             // What was read before the device went away still counts.
-            if (!outcome.bytes.empty()) {
-                if (!received(outcome.bytes)) break;
+            if (!outcome.bytes.empty() && !received(outcome.bytes)) break;
+            if (LinuxSerialPort::RestsAfter(outcome.bytes.size())) {
                 resting = true;
                 restUntil = Clock::now() + kReadInterval;
             }
