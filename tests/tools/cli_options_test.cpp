@@ -130,6 +130,8 @@ TEST(CliOptions, UsageErrors) {
         {"--pace", "nan", "f"},
         {"--pace", "inf", "f"},
         {"--from", "later", "f"},
+        {"--from", "999999999999:00:00", "f"},  // hours past what microseconds hold
+        {"--to", "999999999999:00", "f"},       // minutes likewise
         {"--simulate", "--from", "1"},
         {"--serve", "tcp:1", "f"},  // the log is not for the network
         {"--udp", "host:9", "f"},

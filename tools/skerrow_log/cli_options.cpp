@@ -142,6 +142,10 @@ std::optional<std::int64_t> ParseOffsetMicros(std::string_view text) {
     const auto hours = parts.size() == 3 ? ParseDigits(parts[0]) : std::optional<std::int64_t>(0);
     if (!seconds || !minutes || !hours) return std::nullopt;
     if (parts.size() == 3 && (parts[1].size() != 2 || *minutes > 59)) return std::nullopt;
+    // Far beyond any recording, and far enough below the microseconds' range
+    // that the sum below cannot overflow.
+    constexpr std::int64_t kMaxOffsetHours = 1'000'000;
+    if (*hours > kMaxOffsetHours || *minutes > kMaxOffsetHours * 60) return std::nullopt;
     return (*hours * 60 + *minutes) * 60'000'000 + *seconds;
 }
 
