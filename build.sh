@@ -35,7 +35,8 @@ install_missing() {
 build() {  # build DIR [cmake options...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    # Warnings are errors where the project checks itself.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERROW_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
@@ -90,7 +91,7 @@ case "${1:-}" in
         install_missing
         mapfile -t sources < <(git ls-files '*.cpp' '*.h')
         clang-format --dry-run --Werror "${sources[@]}"
-        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERROW_WERROR=ON >/dev/null
         mapfile -t pure < <(git ls-files 'seatalk/*.cpp')
         clang-tidy -p build --quiet --extra-arg=-Wno-unknown-warning-option "${pure[@]}"
         echo "lint: format and naming clean"
