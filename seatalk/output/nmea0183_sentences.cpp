@@ -252,12 +252,13 @@ void Nmea0183Translator::GroundTrack(const DatagramDecode& d, std::vector<std::s
 }
 
 std::string Nmea0183Translator::VtgBody() const {
-    const auto kmh = speedOverGround_
-                         ? std::optional<double>(*speedOverGround_ * kKilometresPerNauticalMile)
-                         : std::nullopt;
+    // The km/h field straight from the knots, not through an optional of its
+    // own: g++ 12 for arm64 takes such a copy for maybe uninitialized.
+    const std::string kmh =
+        speedOverGround_ ? Fixed(*speedOverGround_ * kKilometresPerNauticalMile, 1) : std::string();
     return "IIVTG," + Optional(TrueFromMagnetic(courseMagnetic_), 1) + ",T," +
-           Optional(courseMagnetic_, 1) + ",M," + Optional(speedOverGround_, 1) + ",N," +
-           Optional(kmh, 1) + ",K,A";
+           Optional(courseMagnetic_, 1) + ",M," + Optional(speedOverGround_, 1) + ",N," + kmh +
+           ",K,A";
 }
 
 // 0x54 (time) refreshes ZDA once the date is known and RMC once the position

@@ -84,7 +84,13 @@ TEST(RecordingLine, PlaysTheChunksAtTheirTimes) {
     PlayingLine playing(MakeRecording(dir.path(), 5));
     EXPECT_EQ(playing.line.DurationMicros(), 400'000u);
     Bytes expected;
-    for (std::uint8_t i = 0; i < 5; ++i) expected.insert(expected.end(), {0xFF, 0x00, i});
+    for (std::uint8_t i = 0; i < 5; ++i) {
+        // Byte by byte: inserting a braced list here makes g++ 12 at -O3 warn
+        // of a write past the vector's end that cannot happen.
+        for (const std::uint8_t byte : {std::uint8_t{0xFF}, std::uint8_t{0x00}, i}) {
+            expected.push_back(byte);
+        }
+    }
     Bytes got;
     double last = 0;
     while (got.size() < expected.size()) {

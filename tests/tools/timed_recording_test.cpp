@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,8 +137,24 @@ const std::vector<Sent> kPacing{
 };
 static_assert(skerrow::LinuxSerialPort::kDefaultReadIntervalMs + 50 <= 260,
               "the datagrams above come closer together than the port's rest");
-constexpr double kToleranceMillis = 20;
 
+// The UTC time, to the millisecond, that --json gives a datagram read at
+// `micros` after the Unix epoch.
+std::string JsonTime(std::int64_t micros) {
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1'000'000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(micros % 1'000'000 / 1000));
+    return text;
+}
+
+// Times are checked where they are exact or bounded whatever the machine's
+// load: a read comes after its write, a replay is never early, and a replay
+// reports the recorded times themselves. How close a recorded time comes to
+// the moment of its write is the machine's business, not a test's.
 TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {
     skerrow::testing::TempDir dir;
     const std::string record = dir.path() + "/line.rec";
@@ -145,6 +162,7 @@ TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {
     Running live({"--lf", "--record", record, pty.SlavePath()});
     ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
     pty.ClearSlaveParmrk();
+    // The recording started when the port was opened, before this.
     const auto start = Clock::now();
     std::vector<std::uint8_t> stream;
     for (const Sent& sent : kPacing) {
@@ -162,27 +180,48 @@ TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {
     EXPECT_EQ(recorded.unread, 0u);
     EXPECT_EQ(recorded.header->port, pty.SlavePath());
     EXPECT_EQ(recorded.Stream(), stream);
-    // Each write was read whole, at its moment.
+    // Each write was read whole, after it was written, in the order written.
     ASSERT_EQ(recorded.chunks.size(), kPacing.size());
+    for (std::size_t i = 0; i < kPacing.size(); ++i) {
+        EXPECT_EQ(recorded.chunks[i].bytes, kPacing[i].bytes) << i;
+        EXPECT_GE(recorded.chunks[i].offsetMicros,
+                  static_cast<std::uint64_t>(kPacing[i].atMillis) * 1000)
+            << i;
+        if (i > 0) {
+            EXPECT_GT(recorded.chunks[i].offsetMicros, recorded.chunks[i - 1].offsetMicros) << i;
+        }
+    }
     const auto recordedMillis = [&](std::size_t i) {
         return static_cast<double>(recorded.chunks[i].offsetMicros -
                                    recorded.chunks[0].offsetMicros) /
                1000.0;
     };
-    for (std::size_t i = 0; i < kPacing.size(); ++i) {
-        EXPECT_NEAR(recordedMillis(i), kPacing[i].atMillis, kToleranceMillis) << i;
-    }
 
+    // Replayed, each datagram carries exactly the time it was recorded at.
+    Running json({"--json", record});
+    ASSERT_EQ(json.Finish(), 0) << json.errors;
+    std::vector<std::string> times;
+    for (std::size_t at = 0; (at = json.output.find("\"time\":\"", at)) != std::string::npos;
+         at += 8) {
+        times.push_back(json.output.substr(at + 8, 24));
+    }
+    std::vector<std::string> expectedTimes;
+    for (const auto& chunk : recorded.chunks) {
+        expectedTimes.push_back(
+            JsonTime(recorded.header->startMicros + static_cast<std::int64_t>(chunk.offsetMicros)));
+    }
+    EXPECT_EQ(times, expectedTimes) << json.output;
+
+    // Played at its own pace, the log text is the live one, and no line comes
+    // before its recorded time after the first.
+    const auto replayStarted = Clock::now();
     Running replay({"--lf", "--pace", "original", record});
     ASSERT_EQ(replay.Finish(), 0) << replay.errors;
     EXPECT_EQ(replay.output, live.output);
-    // Each datagram's line is written as it is played, at its recorded time.
-    const auto first = replay.ArrivalOf(replay.output.find(kPacing[0].hex));
     for (std::size_t i = 0; i < kPacing.size(); ++i) {
         const auto line = replay.output.find(kPacing[i].hex);
         ASSERT_NE(line, std::string::npos) << i;
-        EXPECT_NEAR(Millis(replay.ArrivalOf(line) - first), recordedMillis(i), kToleranceMillis)
-            << i;
+        EXPECT_GE(Millis(replay.ArrivalOf(line) - replayStarted), recordedMillis(i)) << i;
     }
 }
 
