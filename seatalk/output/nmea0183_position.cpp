@@ -116,12 +116,14 @@ void Nmea0183Translator::FixSentences(const Fix& fix, std::vector<std::string>& 
 }
 
 // GGA: time, position, quality, satellites in use, HDOP, antenna altitude (m),
-// geoid separation (m), differential age (s) and station.
+// geoid separation (m), differential age (s) and station. The bus gives the
+// heights in whole metres; written so, the longest GGA the bus can fill stays
+// within the 82 characters of a sentence.
 std::string Nmea0183Translator::GgaBody(const std::string& position,
                                         const std::string& clock) const {
     return "IIGGA," + clock + "," + position + "," + std::to_string(*fixQuality_) + "," +
            (satellites_ ? TwoDigits(*satellites_) : std::string()) + "," + Optional(hdop_, 1) +
-           "," + Optional(altitude_, 1) + ",M," + Optional(geoidSeparation_, 1) + ",M," +
+           "," + Optional(altitude_, 0) + ",M," + Optional(geoidSeparation_, 0) + ",M," +
            Optional(differentialAge_, 0) + "," +
            (differentialStation_ ? Fixed(*differentialStation_, 0, 4) : std::string());
 }

@@ -133,14 +133,27 @@ TEST(Nmea0183Sentences, GgaFromWhatTheGpsSaid) {
                     .empty());
     // Fix 1; the A5's satellites and HDOP not marked available: those of 0x57.
     EXPECT_EQ(Feed(translator, {time, raw}).front(),
-              FramedSentence("IIGGA,143739.00," + position + ",1,03,2.0,5.0,M,32.0,M,,"));
+              FramedSentence("IIGGA,143739.00," + position + ",1,03,2.0,5,M,32,M,,"));
     // 3 satellites, HDOP 2, antenna 5 m, geoid 32 m; DGPS age 21 s from station 7.
     Feed(translator, {{0xA5, 0x57, 0x32, 0x8B, 0x00, 0x05, 0x02, 0x20, 0x35, 0x07}});
     EXPECT_EQ(Feed(translator, {time, raw}).front(),
-              FramedSentence("IIGGA,143739.00," + position + ",2,03,2.0,5.0,M,32.0,M,21,0007"));
+              FramedSentence("IIGGA,143739.00," + position + ",2,03,2.0,5,M,32,M,21,0007"));
     Feed(translator, {{0x57, 0x70, 0x01}});
     EXPECT_EQ(translator.Translate(raw).front(),
-              FramedSentence("IIGGA,," + position + ",2,07,1.0,5.0,M,32.0,M,21,0007"));
+              FramedSentence("IIGGA,," + position + ",2,07,1.0,5,M,32,M,21,0007"));
+}
+
+// Every field at its widest: still within the 82 characters of a sentence.
+TEST(Nmea0183Sentences, TheLongestGgaFitsInASentence) {
+    Nmea0183Translator translator;
+    Feed(translator, {{0xA5, 0x57, 0xF2, 0xFF, 0xFF, 0xFF, 0x80, 0xE0, 0xFF, 0xFF},
+                      {0x57, 0xF0, 0xFF},          // 15 satellites, HDOP 255
+                      {0x54, 0xB1, 0xEF, 0x17}});  // 23:59:59
+    const auto out = translator.Translate(Bytes{0x58, 0x15, 0x3B, 0xEA, 0x5F, 0xB3, 0xEA, 0x5F});
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), FramedSentence("IIGGA,235959.00,5959.9990,S,17959.9990,W,2,15,255.0,"
+                                          "255,M,-2048,M,127,1023"));
+    EXPECT_LE(out.front().size(), 82u);
 }
 
 // Knots to the sender's precision and km/h from that same value, exactly.
