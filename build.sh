@@ -12,6 +12,7 @@ PACKAGES=(
     xvfb xauth
     nlohmann-json3-dev
     nodejs
+    gpsd python3-nmea2
     xdotool openbox
     systemd help2man lintian
 )

@@ -2,10 +2,13 @@
 
 #include "app/monitor_window.h"
 #include "app/qt_message_boxes.h"
+#include "app/termination_signals.h"
 #include "locale/system_locale.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // A signal ends the program as closing the window does, its log file removed.
+    const skerrow::TerminationSignals stopSignals;
     skerrow::QtMessageBoxes boxes;
     const auto window = skerrow::MakeMonitorWindow(boxes, skerrow::SystemTextLocale());
     boxes.SetParent(window.get());

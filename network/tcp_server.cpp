@@ -38,7 +38,8 @@ int ListenOn(int family, std::uint16_t port) {
         address.sin_port = htons(port);
         bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
-    if (bound != 0 || ::listen(fd, 16) != 0) {
+    // Room for every client to come back at once (after a network blip).
+    if (bound != 0 || ::listen(fd, static_cast<int>(TcpLineServer::kMaxClients)) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
@@ -142,17 +143,20 @@ void TcpLineServer::Run() {
 
     std::vector<pollfd> fds;
     while (!stop_) {
+        const bool paused = AcceptPaused();
         fds.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
+        fds.push_back({paused ? -1 : listenFd_, POLLIN, 0});  // poll skips a negative fd
         {
             std::lock_guard lock(mutex_);
             for (const auto& client : clients_) {
-                const short events = client->queue.Empty() ? POLLIN : POLLIN | POLLOUT;
+                short events = client->sendingSideClosed ? 0 : POLLIN;
+                if (!client->queue.Empty()) events |= POLLOUT;
                 fds.push_back({client->fd, events, 0});
             }
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const int timeout = paused ? 100 : -1;
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             Report(std::string("TCP server stopped: ") + std::strerror(errno));
             return;
@@ -171,13 +175,19 @@ void TcpLineServer::Run() {
             if (it == clients_.end()) continue;
             Client& client = **it;
             bool alive = true;
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if ((fds[i].revents & POLLIN) != 0) {
                 std::array<char, 512> discard{};
                 const ssize_t got = ::recv(client.fd, discard.data(), discard.size(), 0);
-                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+                // The end of what it sends is not the end of what it reads.
+                if (got == 0) client.sendingSideClosed = true;
+                if (got < 0 && errno != EAGAIN && errno != EINTR) {
                     Close(client, "disconnected");
                     alive = false;
                 }
+            }
+            if (alive && (fds[i].revents & (POLLHUP | POLLERR)) != 0) {
+                Close(client, "disconnected");
+                alive = false;
             }
             if (alive && !client.queue.Empty() && !Flush(client)) {
                 Close(client, "connection lost");
@@ -189,6 +199,12 @@ void TcpLineServer::Run() {
     }
 }
 
+// After running out of file descriptors, accept waits a second: the waiting
+// connection would otherwise fail again at once, as fast as the loop can turn.
+bool TcpLineServer::AcceptPaused() {
+    return std::chrono::steady_clock::now() < acceptPausedUntil_;
+}
+
 void TcpLineServer::Accept() {
     for (;;) {
         sockaddr_storage address{};
@@ -197,20 +213,43 @@ void TcpLineServer::Accept() {
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                Report(std::string("cannot accept a TCP client: ") + std::strerror(errno));
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            if (!acceptFailureReported_) {
+                Report(std::string("cannot accept a TCP client: ") + std::strerror(errno) +
+                       "; trying again every second");
+                acceptFailureReported_ = true;
             }
+            acceptPausedUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             return;
+        }
+        if (acceptFailureReported_) {
+            Report("accepting TCP clients again");
+            acceptFailureReported_ = false;
+        }
+        const std::string peer = PeerName(address);
+        std::unique_lock lock(mutex_);
+        if (clients_.size() >= kMaxClients) {
+            lock.unlock();
+            ::close(fd);
+            if (refusedUnreported_++ == 0) {
+                Report("TCP client " + peer + " refused: " + std::to_string(kMaxClients) +
+                       " clients are connected, the most served");
+            }
+            continue;
         }
         // Lines wait in the client's bounded queue, not in a kernel buffer that
         // grows to megabytes: a slow reader gets fresh lines, not old ones.
         const int sendBuffer = 64 * 1024;
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-        auto client = std::make_unique<Client>(Client{fd, PeerName(address)});
-        Report("TCP client " + client->peer + " connected");
-        std::lock_guard lock(mutex_);
-        clients_.push_back(std::move(client));
+        clients_.push_back(std::make_unique<Client>(Client{fd, peer}));
         clientCount_ = clients_.size();
+        lock.unlock();
+        if (refusedUnreported_ > 1) {
+            Report(std::to_string(refusedUnreported_ - 1) + " more TCP clients refused while " +
+                   std::to_string(kMaxClients) + " were connected");
+        }
+        refusedUnreported_ = 0;
+        Report("TCP client " + peer + " connected");
     }
 }
 

@@ -1,66 +1,25 @@
 #include "seatalk/output/nmea0183_sentences.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 #include "seatalk/output/nmea_checksum.h"
+#include "seatalk/output/nmea_fields.h"
 
 namespace skerrow {
 
 namespace {
 
-constexpr double kKilometresPerNauticalMile = 1.852;
+using nmea::CoordinateText;
+using nmea::Fixed;
+using nmea::Flag;
+using nmea::KnotsAndKilometres;
+using nmea::Normalized360;
+using nmea::Optional;
+using nmea::Text;
+
 constexpr double kMetresPerFoot = 0.3048;
 constexpr double kFeetPerFathom = 6.0;
-
-// A number with a fixed count of decimals, whatever the process's locale (a
-// chart plotter reads a point, never a comma). Minus zero is written "0".
-std::string Fixed(double value, int decimals, int integerDigits = 1) {
-    const double scale = std::pow(10.0, decimals);
-    double rounded = std::round(value * scale) / scale;
-    if (rounded == 0) rounded = 0;  // no "-0.0"
-    std::array<char, 48> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
-                                      std::chars_format::fixed, decimals);
-    std::string text(buffer.data(), result.ptr);
-    const auto point = text.find('.');
-    const auto digits = static_cast<int>(point == std::string::npos ? text.size() : point);
-    if (digits < integerDigits) {
-        text.insert(0, static_cast<std::size_t>(integerDigits - digits), '0');
-    }
-    return text;
-}
-
-std::string Optional(std::optional<double> value, int decimals) {
-    return value ? Fixed(*value, decimals) : std::string();
-}
-
-std::string TwoDigits(unsigned value) {
-    return std::string{static_cast<char>('0' + value / 10 % 10),
-                       static_cast<char>('0' + value % 10)};
-}
-
-double Normalized360(double degrees) {
-    double d = std::fmod(degrees, 360.0);
-    if (d < 0) d += 360.0;
-    return d;
-}
-
-std::optional<std::string> Text(const DatagramDecode& d, std::string_view key) {
-    const DatagramField* field = d.Find(key);
-    if (field == nullptr) return std::nullopt;
-    if (const auto* text = std::get_if<std::string>(&field->value)) return *text;
-    return std::nullopt;
-}
-
-// A flag that is absent counts as not set.
-bool Flag(const DatagramDecode& d, std::string_view key) {
-    const DatagramField* field = d.Find(key);
-    if (field == nullptr) return false;
-    const auto* flag = std::get_if<bool>(&field->value);
-    return flag != nullptr && *flag;
-}
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 std::string SteerLetter(const DatagramDecode& d) {
     const auto direction = Text(d, "steer_direction");
@@ -109,7 +68,15 @@ std::vector<std::string> Nmea0183Translator::Translate(std::span<const std::uint
         case 0x56:
             Time(d, out);
             break;
+        case 0x57:
+        case 0xA5:
+            GpsDetail(d);
+            break;
         case 0x84:
+            Autopilot(d);
+            Heading(d, out);
+            Rudder(d, out);
+            break;
         case 0x89:
         case 0x9C:
             Heading(d, out);
@@ -161,13 +128,14 @@ void Nmea0183Translator::Wind(const DatagramDecode& d, std::vector<std::string>&
         FramedSentence("IIMWV," + Fixed(*windAngle_, 1) + ",R," + Fixed(*windSpeed_, 1) + ",N,A"));
 }
 
-// VHW: headings (true, magnetic) from the compass when known, speed in knots and km/h.
+// VHW: headings (true, magnetic) from the compass when known, speed in knots
+// and km/h to the precision the sender gives (0x20 tenths, 0x26 hundredths).
 void Nmea0183Translator::WaterSpeed(const DatagramDecode& d, std::vector<std::string>& out) {
     const auto knots = d.Number("speed_through_water");
     if (!knots) return;
     out.push_back(FramedSentence("IIVHW," + Optional(TrueFromMagnetic(headingMagnetic_), 1) +
-                                 ",T," + Optional(headingMagnetic_, 1) + ",M," + Fixed(*knots, 1) +
-                                 ",N," + Fixed(*knots * kKilometresPerNauticalMile, 1) + ",K"));
+                                 ",T," + Optional(headingMagnetic_, 1) + ",M," +
+                                 KnotsAndKilometres(*knots, d.command == 0x26 ? 2 : 1)));
 }
 
 // VLW: total and trip in nautical miles; 0x25 has both, 0x21 and 0x22 one each.
@@ -191,52 +159,6 @@ void Nmea0183Translator::Temperature(const DatagramDecode& d, std::vector<std::s
     out.push_back(FramedSentence("IIMTW," + Fixed(*celsius, 1) + ",C"));
 }
 
-namespace {
-
-// "ddmm.mmmm,N" or "dddmm.mmmm,E"; nullopt for parts out of range (a sender's
-// nonsense is not passed on as a position).
-std::optional<std::string> CoordinateText(double degrees, double minutes, char hemisphere,
-                                          int degreeDigits, double maxDegrees) {
-    if (degrees < 0 || degrees > maxDegrees || minutes < 0 || minutes >= 60) return std::nullopt;
-    std::string minuteText = Fixed(minutes, 4, 2);
-    if (minuteText.starts_with("60")) return std::nullopt;
-    return Fixed(degrees, 0, degreeDigits) + minuteText + "," + std::string(1, hemisphere);
-}
-
-}  // namespace
-
-void Nmea0183Translator::Position(const DatagramDecode& d, std::vector<std::string>& out) {
-    auto read = [&](std::string_view key, double maxDegrees) -> std::optional<Coordinate> {
-        const std::string k(key);
-        const auto degrees = d.Number(k + "_degrees");
-        const auto minutes = d.Number(k + "_minutes");
-        const auto hemisphere = Text(d, k + "_hemisphere");
-        if (!degrees || !minutes || !hemisphere || hemisphere->size() != 1) return std::nullopt;
-        if (*degrees > maxDegrees || *minutes >= 60) return std::nullopt;
-        return Coordinate{*degrees, *minutes, (*hemisphere)[0]};
-    };
-    const auto latitude = read("latitude", 90);
-    const auto longitude = read("longitude", 180);
-    if (latitude) latitude_ = latitude;
-    if (longitude) longitude_ = longitude;
-    // 0x50 (latitude) is followed by 0x51 (longitude): one GLL per fix.
-    if (d.command == 0x50 || !latitude_ || !longitude_) return;
-    out.push_back(FramedSentence(GllBody()));
-}
-
-std::string Nmea0183Translator::GllBody() const {
-    const auto lat =
-        CoordinateText(latitude_->degrees, latitude_->minutes, latitude_->hemisphere, 2, 90);
-    const auto lon =
-        CoordinateText(longitude_->degrees, longitude_->minutes, longitude_->hemisphere, 3, 180);
-    std::string clock;
-    if (time_) {
-        clock =
-            TwoDigits(time_->hour) + TwoDigits(time_->minute) + TwoDigits(time_->second) + ".00";
-    }
-    return "IIGLL," + lat.value_or(",") + "," + lon.value_or(",") + "," + clock + ",A,A";
-}
-
 std::optional<double> Nmea0183Translator::TrueFromMagnetic(std::optional<double> magnetic) const {
     if (!magnetic || !variationEast_) return std::nullopt;
     return Normalized360(*magnetic + *variationEast_);
@@ -252,52 +174,8 @@ void Nmea0183Translator::GroundTrack(const DatagramDecode& d, std::vector<std::s
 }
 
 std::string Nmea0183Translator::VtgBody() const {
-    // The km/h field straight from the knots, not through an optional of its
-    // own: g++ 12 for arm64 takes such a copy for maybe uninitialized.
-    const std::string kmh =
-        speedOverGround_ ? Fixed(*speedOverGround_ * kKilometresPerNauticalMile, 1) : std::string();
     return "IIVTG," + Optional(TrueFromMagnetic(courseMagnetic_), 1) + ",T," +
-           Optional(courseMagnetic_, 1) + ",M," + Optional(speedOverGround_, 1) + ",N," + kmh +
-           ",K,A";
-}
-
-// 0x54 (time) refreshes ZDA once the date is known and RMC once the position
-// is known too; 0x56 (date) only updates the date.
-void Nmea0183Translator::Time(const DatagramDecode& d, std::vector<std::string>& out) {
-    if (d.command == 0x56) {
-        const auto year = d.Number("year"), month = d.Number("month"), day = d.Number("day");
-        if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return;
-        date_ = Day{static_cast<unsigned>(*year), static_cast<unsigned>(*month),
-                    static_cast<unsigned>(*day)};
-        return;
-    }
-    const auto hour = d.Number("hour"), minute = d.Number("minute"), second = d.Number("second");
-    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 60) return;
-    time_ = Clock{static_cast<unsigned>(*hour), static_cast<unsigned>(*minute),
-                  static_cast<unsigned>(*second)};
-    if (!date_) return;
-    if (latitude_ && longitude_) out.push_back(FramedSentence(RmcBody()));
-    out.push_back(FramedSentence("IIZDA," + TwoDigits(time_->hour) + TwoDigits(time_->minute) +
-                                 TwoDigits(time_->second) + ".00," + TwoDigits(date_->day) + "," +
-                                 TwoDigits(date_->month) + "," + std::to_string(date_->year) +
-                                 ",,"));
-}
-
-// RMC: time, status, position, SOG (kn), COG true, date ddmmyy, variation E/W, mode.
-std::string Nmea0183Translator::RmcBody() const {
-    const auto lat =
-        CoordinateText(latitude_->degrees, latitude_->minutes, latitude_->hemisphere, 2, 90);
-    const auto lon =
-        CoordinateText(longitude_->degrees, longitude_->minutes, longitude_->hemisphere, 3, 180);
-    std::string variation = ",";
-    if (variationEast_) {
-        variation = Fixed(std::fabs(*variationEast_), 1) + (*variationEast_ < 0 ? ",W" : ",E");
-    }
-    return "IIRMC," + TwoDigits(time_->hour) + TwoDigits(time_->minute) + TwoDigits(time_->second) +
-           ".00,A," + lat.value_or(",") + "," + lon.value_or(",") + "," +
-           Optional(speedOverGround_, 1) + "," + Optional(TrueFromMagnetic(courseMagnetic_), 1) +
-           "," + TwoDigits(date_->day) + TwoDigits(date_->month) + TwoDigits(date_->year % 100) +
-           "," + variation + ",A";
+           Optional(courseMagnetic_, 1) + ",M," + KnotsAndKilometres(speedOverGround_, 1) + ",A";
 }
 
 // HDM (magnetic) and HDG (magnetic, deviation unknown, variation when known).
@@ -313,6 +191,18 @@ void Nmea0183Translator::Heading(const DatagramDecode& d, std::vector<std::strin
     out.push_back(FramedSentence("IIHDG," + Fixed(*headingMagnetic_, 1) + ",,," + variation));
 }
 
+// The course the autopilot steers (magnetic), kept while it is engaged: APB's
+// heading to steer. In standby its course means nothing.
+void Nmea0183Translator::Autopilot(const DatagramDecode& d) {
+    const auto course = d.Number("autopilot_course");
+    const auto mode = Text(d, "autopilot_mode");
+    if (!course || !mode || *mode == "standby") {
+        autopilotCourse_.reset();
+        return;
+    }
+    autopilotCourse_ = Normalized360(*course);
+}
+
 // RSA: one rudder, reported as the starboard (single) rudder; negative is to port.
 void Nmea0183Translator::Rudder(const DatagramDecode& d, std::vector<std::string>& out) {
     const auto angle = d.Number("rudder_angle");
@@ -321,13 +211,13 @@ void Nmea0183Translator::Rudder(const DatagramDecode& d, std::vector<std::string
     out.push_back(FramedSentence("IIRSA," + Fixed(*angle, 1) + ",A,,V"));
 }
 
-// XTE: magnitude in nautical miles and the direction to steer, only when the
-// navigator says the cross-track error is there.
+// XTE: magnitude in nautical miles, the direction to steer and the mode
+// (autonomous), only when the navigator says the cross-track error is there.
 void Nmea0183Translator::CrossTrack(const DatagramDecode& d, std::vector<std::string>& out) {
     const auto xte = d.Number("cross_track_error");
     if (!xte || !Flag(d, "cross_track_error_valid")) return;
     out.push_back(
-        FramedSentence("IIXTE,A,A," + Fixed(std::fabs(*xte), 2) + "," + SteerLetter(d) + ",N"));
+        FramedSentence("IIXTE,A,A," + Fixed(std::fabs(*xte), 2) + "," + SteerLetter(d) + ",N,A"));
 }
 
 void Nmea0183Translator::WaypointDetails(const DatagramDecode& d) {
@@ -359,7 +249,10 @@ void Nmea0183Translator::WaypointDetails(const DatagramDecode& d) {
 }
 
 // RMB and APB from the navigator's 0x85, with the destination's name (0x82,
-// 0xA1), position (0x9E of the same name) and arrival (0xA2) when heard.
+// 0xA1), position (0x9E of the same name) and arrival (0xA2) when heard, the
+// closing velocity from 0x52/0x53 and the heading to steer from an engaged
+// autopilot (0x84). The origin waypoint is not on the bus: its name and the
+// bearing from it stay empty.
 void Nmea0183Translator::Navigation(const DatagramDecode& d, std::vector<std::string>& out) {
     const bool xteValid = Flag(d, "cross_track_error_valid");
     const bool bearingValid = Flag(d, "bearing_valid");
@@ -387,16 +280,28 @@ void Nmea0183Translator::Navigation(const DatagramDecode& d, std::vector<std::st
     auto status = [](std::optional<bool> flag) {
         return flag ? std::string(*flag ? "A" : "V") : std::string();
     };
+    const auto closing = bearing ? ClosingVelocity(*bearing, bearingTrue) : std::nullopt;
     out.push_back(FramedSentence("IIRMB,A," + xteText + "," + steer + ",," + id + "," +
                                  destination + "," + Optional(distance, 2) + "," +
-                                 Optional(bearingTrueValue, 1) + ",," +
+                                 Optional(bearingTrueValue, 1) + "," + Optional(closing, 1) + "," +
                                  status(arrivalCircleEntered_) + ",A"));
     if (!xteValid) return;
     std::string bearingText = ",";
     if (bearing) bearingText = Fixed(Normalized360(*bearing), 1) + (bearingTrue ? ",T" : ",M");
+    const std::string steerTo =
+        autopilotCourse_ ? Fixed(*autopilotCourse_, 1) + ",M" : std::string(",");
     out.push_back(FramedSentence(
         "IIAPB,A,A," + xteText + "," + steer + ",N," + status(arrivalCircleEntered_) + "," +
-        status(perpendicularPassed_) + ",,," + id + "," + bearingText + ",,,A"));
+        status(perpendicularPassed_) + ",,," + id + "," + bearingText + "," + steerTo + ",A"));
+}
+
+// RMB's closing velocity: the speed over ground along the bearing to the
+// destination (negative moving away), once speed and course are known in
+// the bearing's reference.
+std::optional<double> Nmea0183Translator::ClosingVelocity(double bearing, bool bearingTrue) const {
+    const auto course = bearingTrue ? TrueFromMagnetic(courseMagnetic_) : courseMagnetic_;
+    if (!course || !speedOverGround_) return std::nullopt;
+    return *speedOverGround_ * std::cos((*course - bearing) * kRadiansPerDegree);
 }
 
 }  // namespace skerrow

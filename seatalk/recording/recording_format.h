@@ -21,6 +21,11 @@ namespace skerrow {
 //          8     arrival time: microseconds after the start time, unsigned
 //          4     length L (1 to kMaxRecordedChunkBytes), then L bytes as read
 //
+// Every time in a recording (the start, and the start plus a chunk's arrival
+// time) lies from 1970 up to kLatestRecordingMicros, 2200-01-01T00:00:00Z:
+// in nanoseconds, as clocks count, that fits 64 bits with room to spare. A
+// recording with a time outside is damaged (or crafted).
+//
 // A file that does not begin with the magic is a bare marked stream (the
 // older recordings and plain captures). A chunk cut short at the end of the
 // file (a recording stopped by a full disk or a crash) is ignored.
@@ -28,6 +33,7 @@ inline constexpr std::uint8_t kRecordingMagic[8] = {0x89, 'S', 'K', 'E', 'R', 'R
 inline constexpr std::uint8_t kRecordingVersion = 1;
 inline constexpr std::size_t kMaxRecordedChunkBytes = 65536;
 inline constexpr std::size_t kRecordedChunkHeadBytes = 12;
+inline constexpr std::int64_t kLatestRecordingMicros = 7'258'118'400'000'000;
 
 struct RecordingHeader {
     std::int64_t startMicros = 0;  // since the Unix epoch, UTC

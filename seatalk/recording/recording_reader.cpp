@@ -69,6 +69,11 @@ void RecordingReader::ReadHeader() {
 
     RecordingHeader header;
     header.startMicros = static_cast<std::int64_t>(ReadLittleEndian(&buffer_[kMagicBytes + 1], 8));
+    if (header.startMicros < 0 || header.startMicros > kLatestRecordingMicros) {
+        kind_ = Kind::Damaged;
+        error_ = "the recording is damaged: its start time is not between 1970 and 2200";
+        return;
+    }
     header.port.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(portAt),
                        buffer_.begin() + static_cast<std::ptrdiff_t>(portAt + portLength));
     header.driver.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(at),
@@ -94,6 +99,12 @@ std::optional<RecordedChunk> RecordingReader::Next() {
     }
     if (available < kRecordedChunkHeadBytes + length) {
         Compact();
+        return std::nullopt;
+    }
+    if (offset > static_cast<std::uint64_t>(kLatestRecordingMicros - header_->startMicros)) {
+        kind_ = Kind::Damaged;
+        error_ = "the recording is damaged: a chunk " + std::to_string(offset) +
+                 " microseconds after the start, past the year 2200";
         return std::nullopt;
     }
     RecordedChunk chunk;

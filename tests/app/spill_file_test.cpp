@@ -4,20 +4,26 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+
+extern char** environ;
 
 namespace skerrow {
 namespace {
@@ -71,6 +77,50 @@ TEST(SpillFile, PrivateFileInAPrivateFolderThatGoesWithItsOwner) {
         EXPECT_EQ(fs::file_size(path), 4u);
     }
     EXPECT_FALSE(fs::exists(path));
+}
+
+// The window ended by a signal, as a session's end or `kill` does, removes its
+// log file as a normal close does, instead of leaving it to the next start.
+TEST(SpillFile, TheWindowEndedByASignalRemovesItsFile) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TempDir cache;
+        const fs::path folder = fs::path(cache.path()) / "skerrow";
+        std::vector<std::string> env{"XDG_CACHE_HOME=" + cache.path(), "QT_QPA_PLATFORM=offscreen"};
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (!entry.starts_with("XDG_CACHE_HOME=") && !entry.starts_with("QT_QPA_PLATFORM=")) {
+                env.push_back(entry);
+            }
+        }
+        std::vector<char*> envp;
+        for (auto& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string binary = SKERROW_APP_BINARY;
+        char* argv[] = {binary.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+        const auto files = [&] {
+            std::vector<fs::path> found;
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+                found.push_back(entry.path());
+            }
+            return found;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (files().empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const auto whileRunning = files();
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(whileRunning.size(), 1u) << "signal " << signal;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "signal " << signal << ", status " << status;
+        EXPECT_TRUE(files().empty()) << "signal " << signal << ": " << whileRunning.front();
+    }
 }
 
 TEST(SpillFile, EachWindowOfAProcessHasItsOwnFile) {

@@ -161,6 +161,26 @@ TEST(BusStatistics, LoadIsAShareOfElevenBitCharactersAt4800Baud) {
     EXPECT_NEAR(health.loadPercent, 100.0 * 436.0 * 11.0 / 4800.0, 0.2);
 }
 
+// A bare stream's clock is the characters' time on the wire. Its arithmetic
+// once passed 64 bits after 838,488,366 characters (about 22 days of a full
+// bus): time went backwards and the rate window never let go of anything.
+TEST(BusStatistics, WireClockKeepsCountingPastTwentyTwoDays) {
+    EXPECT_EQ(WireTime(4800), seconds(11));
+    EXPECT_EQ(WireTime(1), BusTime(2'291'666));
+    EXPECT_EQ(WireTime(838'488'367), BusTime(1'921'535'841'041'666));
+    EXPECT_EQ(WireTime(4800ULL * 800'000'000), seconds(8'800'000'000LL));
+
+    BusStatistics stats;
+    stats.UseWireClock();
+    stats.OnBytesReceived(838'488'000);  // the clock just short of that point
+    // Twenty wire seconds of a full bus past it.
+    for (int i = 0; i < 80; ++i) stats.OnBytesReceived(109);
+    EXPECT_GT(stats.Now(), WireTime(838'488'000) + seconds(19));
+    // A full bus (436 a second, give or take a chunk at the window's edge),
+    // not the 838 million characters from before the window.
+    EXPECT_NEAR(stats.Health(stats.Now()).charsPerSecond, 4800.0 / 11.0, 15.0);
+}
+
 TEST(StatisticsTable, HasAHeaderRowsPerCommandByteAndTheTotal) {
     Bus bus;
     bus.Feed(seconds(0), Marked(kDepth));

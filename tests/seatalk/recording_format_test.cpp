@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "seatalk/recording/recording_reader.h"
@@ -134,6 +135,16 @@ TEST(RecordingFormat, ABareStreamIsHandedOnBeforeItsEnd) {
     EXPECT_EQ(reader.TakeBare(), Bytes{0x01});
 }
 
+// The latest times a recording may hold are read as they are.
+TEST(RecordingFormat, TimesUpToTheYear2200AreRead) {
+    const Bytes file =
+        Encode({0, "SIM", ""}, {{static_cast<std::uint64_t>(kLatestRecordingMicros), {0x11}}});
+    const ReadBack back = Read(file, 7);
+    EXPECT_EQ(back.kind, RecordingReader::Kind::Timed) << back.error;
+    ASSERT_EQ(back.chunks.size(), 1u);
+    EXPECT_EQ(back.chunks[0].offsetMicros, static_cast<std::uint64_t>(kLatestRecordingMicros));
+}
+
 TEST(RecordingFormat, DamageIsNamedInOneLine) {
     Bytes otherVersion = Encode(kHeader, kChunks);
     otherVersion[8] = 2;
@@ -144,6 +155,11 @@ TEST(RecordingFormat, DamageIsNamedInOneLine) {
     emptyChunk.insert(emptyChunk.end(), 12, 0);
     const Bytes header = EncodeRecordingHeader(kHeader);
     const Bytes cutHeader(header.begin(), header.end() - 3);
+    // Times whose nanoseconds pass 64 bits, or that clocks cannot show.
+    const auto withStart = [](std::int64_t start, std::uint64_t offset) {
+        return Encode({start, "SIM", ""}, {{offset, {0x11}}});
+    };
+    const std::int64_t latest = kLatestRecordingMicros;
     struct Case {
         Bytes file;
         const char* says;
@@ -153,6 +169,13 @@ TEST(RecordingFormat, DamageIsNamedInOneLine) {
         {hugeChunk, "damaged: a chunk of 2130706433 bytes"},
         {emptyChunk, "damaged: a chunk of 0 bytes"},
         {cutHeader, "ends inside its header"},
+        {withStart(kHeader.startMicros, 1ULL << 62), "4611686018427387904 microseconds after"},
+        {withStart(0, static_cast<std::uint64_t>(latest) + 1), "past the year 2200"},
+        {withStart(latest - 10, 11), "past the year 2200"},
+        {withStart(latest + 1, 0), "start time is not between 1970 and 2200"},
+        {withStart(INT64_MIN, 0), "start time is not between 1970 and 2200"},
+        {withStart(INT64_MAX, 0), "start time is not between 1970 and 2200"},
+        {withStart(-1, 0), "start time is not between 1970 and 2200"},
     };
     for (const Case& c : cases) {
         const ReadBack back = Read(c.file, 5);

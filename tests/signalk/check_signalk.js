@@ -58,8 +58,10 @@ const nmeaChecks = {
     angle('MWV', l, v['environment.wind.angleApparent'], s.apparent_wind_angle, 'apparent angle')
     near('MWV', l, v['environment.wind.speedApparent'], s.apparent_wind_speed * KN, 0.051 * KN, 'apparent speed')
   },
+  // Signal K takes a speed from the km/h field where there is one: it must
+  // give the knots exactly, not to the nearest tenth of a km/h.
   VHW: (v, s, l) => {
-    near('VHW', l, v['navigation.speedThroughWater'], s.speed_through_water * KN, 0.051 * KN, 'STW')
+    near('VHW', l, v['navigation.speedThroughWater'], s.speed_through_water * KN, 0.001 * KN, 'STW')
     if (v['navigation.headingMagnetic'] != null) angle('VHW', l, v['navigation.headingMagnetic'], s.heading, 'heading')
   },
   VLW: (v, s, l) => {
@@ -69,7 +71,7 @@ const nmeaChecks = {
   MTW: (v, s, l) => near('MTW', l, v['environment.water.temperature'], s.water_temperature + 273.15, 0.051, 'water temperature'),
   GLL: (v, s, l) => position('GLL', l, v['navigation.position'], s.latitude, s.longitude, 'position'),
   VTG: (v, s, l) => {
-    near('VTG', l, v['navigation.speedOverGround'], s.speed_over_ground * KN, 0.051 * KN, 'SOG')
+    near('VTG', l, v['navigation.speedOverGround'], s.speed_over_ground * KN, 0.001 * KN, 'SOG')
     if (s.course_over_ground_magnetic !== undefined) {
       angle('VTG', l, v['navigation.courseOverGroundMagnetic'], s.course_over_ground_magnetic, 'COG magnetic')
       angle('VTG', l, v['navigation.courseOverGroundTrue'], plus(s.course_over_ground_magnetic, s.magnetic_variation), 'COG true')
@@ -81,6 +83,14 @@ const nmeaChecks = {
     angle('RMC', l, v['navigation.courseOverGroundTrue'], plus(s.course_over_ground_magnetic, s.magnetic_variation), 'COG true')
     angle('RMC', l, v['navigation.magneticVariation'], s.magnetic_variation, 'variation')
     same('RMC', l, v['navigation.datetime'], isoTime(s), 'time')
+  },
+  GGA: (v, s, l) => {
+    position('GGA', l, v['navigation.position'], s.latitude, s.longitude, 'position')
+    same('GGA', l, v['navigation.gnss.methodQuality'], ['no GPS', 'GNSS Fix', 'DGNSS fix'][s.fix_quality], 'fix quality')
+    same('GGA', l, v['navigation.gnss.satellites'], s.satellites, 'satellites')
+    near('GGA', l, v['navigation.gnss.horizontalDilution'], s.hdop, 0.051, 'HDOP')
+    near('GGA', l, v['navigation.gnss.antennaAltitude'], s.antenna_height, 0.051, 'antenna altitude')
+    near('GGA', l, v['navigation.gnss.geoidalSeparation'], s.geoid_separation, 0.051, 'geoid separation')
   },
   ZDA: (v, s, l) => same('ZDA', l, v['navigation.datetime'], isoTime(s), 'time'),
   HDM: (v, s, l) => angle('HDM', l, v['navigation.headingMagnetic'], s.heading, 'heading'),
@@ -100,12 +110,20 @@ const nmeaChecks = {
       s.bearing_reference === 'true' ? s.bearing_to_waypoint : plus(s.bearing_to_waypoint, s.magnetic_variation), 'bearing true')
     position('RMB', l, v['navigation.courseRhumbline.nextPoint.position'], s.waypoint_latitude, s.waypoint_longitude, 'waypoint')
     same('RMB', l, v['navigation.courseRhumbline.nextPoint.ID'], s.waypoint_id, 'waypoint id')
+    // Signal K reads a negative closing velocity (moving away) as 0.
+    if (s.bearing_valid && s.bearing_reference !== 'true' && s.course_over_ground_magnetic !== undefined) {
+      const closing = s.speed_over_ground * Math.cos((s.course_over_ground_magnetic - s.bearing_to_waypoint) * RAD)
+      near('RMB', l, v['navigation.courseRhumbline.nextPoint.velocityMadeGood'], Math.max(0, closing) * KN, 0.051 * KN, 'closing velocity')
+    }
   },
   APB: (v, s, l) => {
     near('APB', l, v['navigation.courseRhumbline.crossTrackError'],
       (s.steer_direction === 'left' ? 1 : -1) * s.cross_track_error * NM, 0.0051 * NM, 'XTE')
     if (s.bearing_valid) angle('APB', l, v[`navigation.courseRhumbline.bearingToDestination${s.bearing_reference === 'true' ? 'True' : 'Magnetic'}`],
       s.bearing_to_waypoint, 'bearing to destination')
+    if (s.autopilot_mode !== undefined && s.autopilot_mode !== 'standby') {
+      angle('APB', l, v['steering.autopilot.target.headingMagnetic'], s.autopilot_course, 'heading to steer')
+    }
   },
 }
 

@@ -1,4 +1,5 @@
-// For the Signal K parser test: reads a recorded marked stream and writes, in
+// For the Signal K parser test: reads a recorded marked stream (or N seconds
+// of the simulated bus, "--simulate N") and writes, in
 // bus order, one JSON line per datagram with the dictionary's numbers
 // ({"fields": {...}}, damaged ones marked) followed by a line per sentence
 // made from it ({"sentence": "..."}), NMEA 0183 first, then $STALK.
@@ -14,6 +15,7 @@
 #include "seatalk/framing/receive_pipeline.h"
 #include "seatalk/output/nmea0183_sentences.h"
 #include "seatalk/output/stalk_sentences.h"
+#include "seatalk/simulate/bus_generator.h"
 
 namespace {
 
@@ -34,8 +36,11 @@ public:
         for (const auto& field : decode.fields) {
             const auto* number = std::get_if<double>(&field.value);
             const auto* text = std::get_if<std::string>(&field.value);
+            const auto* flag = std::get_if<bool>(&field.value);
             std::string value;
-            if (number != nullptr && std::isfinite(*number)) {
+            if (flag != nullptr) {
+                value = *flag ? "true" : "false";
+            } else if (number != nullptr && std::isfinite(*number)) {
                 char buffer[40];
                 std::snprintf(buffer, sizeof buffer, "%.10g", *number);
                 value = buffer;
@@ -61,17 +66,25 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: decoded_sentences CAPTURE.bin\n";
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::uint8_t> stream;
+    if (args.size() == 2 && args[0] == "--simulate") {
+        skerrow::BusGenerator generator(1);
+        for (unsigned long second = std::stoul(args[1]); second > 0; --second) {
+            const auto marked = generator.NextSecondMarked();
+            stream.insert(stream.end(), marked.begin(), marked.end());
+        }
+    } else if (args.size() == 1) {
+        std::ifstream in(args[0], std::ios::binary);
+        if (!in) {
+            std::cerr << "decoded_sentences: cannot read " << args[0] << "\n";
+            return 1;
+        }
+        stream.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        std::cerr << "usage: decoded_sentences CAPTURE.bin | --simulate SECONDS\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "decoded_sentences: cannot read " << argv[1] << "\n";
-        return 1;
-    }
-    const std::vector<std::uint8_t> stream((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
     JsonSink sink;
     skerrow::ReceivePipeline pipeline(sink, skerrow::TextLocale{}, skerrow::EventGrouping::Byte);
     pipeline.Feed(stream);

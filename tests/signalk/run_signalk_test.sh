@@ -1,5 +1,6 @@
 #!/bin/sh
 # run_signalk_test.sh NPM_DIR VERSION DECODED_SENTENCES CHECK_JS CAPTURE...
+# (a CAPTURE of "--simulate N" is N seconds of the simulated bus)
 # Installs @signalk/nmea0183-signalk@VERSION into NPM_DIR unless it is there,
 # then checks every capture's sentences against the values we decoded.
 set -eu
@@ -21,7 +22,8 @@ decoded=""
 n=0
 for capture in "$@"; do
     n=$((n + 1))
-    "$helper" "$capture" >"$dir/decoded-$n.jsonl"
+    # shellcheck disable=SC2086  # "--simulate N" is two words
+    "$helper" $capture >"$dir/decoded-$n.jsonl"
     decoded="$decoded $dir/decoded-$n.jsonl"
 done
 # shellcheck disable=SC2086

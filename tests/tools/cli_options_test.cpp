@@ -84,6 +84,13 @@ TEST(CliOptions, RecordingPaceAndMoments) {
     EXPECT_FALSE(ParseCliOptions({"x.rec"}).options->eventsGiven);
     EXPECT_EQ(ParseCliOptions({"--pace", "original", "x.rec"}).options->pace, 1);
     EXPECT_EQ(ParseCliOptions({"--pace", "2", "--pace", "fast", "x.rec"}).options->pace, 0);
+    EXPECT_EQ(ParseCliOptions({"--pace", "0.001", "x.rec"}).options->pace, 0.001);
+    EXPECT_EQ(ParseCliOptions({"--pace", "1e6", "x.rec"}).options->pace, 1e6);
+    for (const char* pace : {"1e-300", "0.0009", "0", "-1", "1000001", "inf", "nan", "1e400"}) {
+        const auto refused = ParseCliOptions({"--pace", pace, "x.rec"});
+        EXPECT_FALSE(refused.options) << pace;
+        EXPECT_NE(refused.error.find("from 0.001 to 1000000"), std::string::npos) << refused.error;
+    }
 
     struct Case {
         const char* text;

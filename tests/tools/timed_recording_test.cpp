@@ -305,6 +305,15 @@ TEST_F(MadeRecording, WrongInputEndsWithOneLine) {
     std::string otherVersion = ReadFile(path_);
     otherVersion[8] = 9;
     std::ofstream(dir_.path() + "/v9.rec", std::ios::binary) << otherVersion;
+    // Crafted times: a start past 2262 (2^63 ns), a chunk 2^62 microseconds on.
+    std::string farStart = ReadFile(path_);
+    farStart.replace(9, 8, "\xff\xff\xff\xff\xff\xff\xff\x7f");
+    std::ofstream(dir_.path() + "/far-start.rec", std::ios::binary) << farStart;
+    std::vector<std::uint8_t> farChunk = skerrow::EncodeRecordingHeader({kStart, "/dev/ttyX", "t"});
+    skerrow::AppendRecordedChunks(farChunk, 1ULL << 62, std::vector<std::uint8_t>{0x11});
+    std::ofstream(dir_.path() + "/far-chunk.rec", std::ios::binary)
+        .write(reinterpret_cast<const char*>(farChunk.data()),
+               static_cast<std::streamsize>(farChunk.size()));
     const std::string bare = (kData / "sim-seed1-60s.bin").string();
     struct Case {
         std::vector<std::string> args;
@@ -315,6 +324,9 @@ TEST_F(MadeRecording, WrongInputEndsWithOneLine) {
         {{dir_.path() + "/v9.rec"}, 1, "version 9, this program reads version 1"},
         {{"--pace", "original", bare}, 2, "bare marked stream without times"},
         {{"--from", "1:00", bare}, 2, "bare marked stream without times"},
+        {{dir_.path() + "/far-start.rec"}, 1, "damaged: its start time is not between"},
+        {{"--json", dir_.path() + "/far-chunk.rec"}, 1, "damaged: a chunk 4611686018427387904"},
+        {{"--pace", "1e-300", path_}, 2, "a speed factor from 0.001 to 1000000"},
         {{"--pace", "0", path_}, 2, "--pace takes original, fast or a speed factor"},
         {{"--pace", "slow", path_}, 2, "--pace takes original, fast or a speed factor"},
         {{"--from", "1:7", path_}, 2, "--from takes a UTC time"},

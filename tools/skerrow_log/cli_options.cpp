@@ -30,7 +30,7 @@ const char* const kCliOptionHelp =
     "  --record FILE          also record the input to FILE (a regular file) with the\n"
     "                         time each chunk arrived\n"
     "  --pace original|fast|N  a timed recording at its own pace, as fast as possible\n"
-    "                         (default) or N times faster (N may be a fraction)\n"
+    "                         (default) or N times faster (0.001 to 1000000)\n"
     "  --from T, --to T       only the part of a timed recording from/to T: a UTC time\n"
     "                         (2026-12-15T10:00:00Z) or an offset from its start\n"
     "                         (90s, 1:30, 1:02:30)\n"
@@ -155,7 +155,9 @@ std::optional<double> ParsePace(const std::string& text) {
     double factor = 0;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, factor);
-    if (text.empty() || result.ec != std::errc{} || result.ptr != end || !(factor > 0) ||
+    // A thousandth (a minute takes 17 hours) to a million times the bus's pace:
+    // beyond, the waits are nonsense or too long for any clock to count.
+    if (text.empty() || result.ec != std::errc{} || result.ptr != end || !(factor >= 1e-3) ||
         factor > 1e6) {
         return std::nullopt;
     }
@@ -258,7 +260,10 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             }
         } else if (arg == "--pace") {
             const auto pace = ParsePace(value);
-            if (!pace) return Fail("--pace takes original, fast or a speed factor, not: " + value);
+            if (!pace)
+                return Fail(
+                    "--pace takes original, fast or a speed factor from 0.001 to 1000000, not: " +
+                    value);
             options.pace = *pace;
             paceGiven = true;
         } else if (arg == "--from" || arg == "--to") {
