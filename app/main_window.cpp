@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFont>
 #include <QGroupBox>
@@ -68,6 +69,23 @@ std::string LogFileWriteNotice(int error) {
     const bool full = error == ENOSPC || error == EDQUOT;
     return std::string(full ? "Log file full" : "Log file not writable") +
            ": newer text stays in memory from here on (" + std::strerror(error) + ")";
+}
+
+// The "Bus…" button's leftmost place: right of the check boxes below the first.
+int BusButtonLeftmost(const QWidget& chkMsg, const QWidget& chkData) {
+    return std::max(chkMsg.geometry().right(), chkData.geometry().right()) + 8;
+}
+
+// Pixels the "Bus…" button keeps from the window's right edge at the least.
+constexpr int kBusButtonEdge = 2;
+
+// A push button just wide enough for its text (styles make buttons at least
+// 80 pixels wide).
+int CompactButtonWidth(const QPushButton& button) {
+    const QStyle* style = button.style();
+    return button.fontMetrics().horizontalAdvance(button.text()) +
+           2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+                style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button));
 }
 
 }  // namespace
@@ -220,7 +238,13 @@ void MainWindow::SetMinimumClientSize() {
     // starts at 1440; below this every control stays whole and the log box
     // keeps a few lines.
     const TwipsScale scale = TwipsScale::Of(*this);
-    setMinimumSize(scale.ToPixelsX(10455), scale.ToPixelsY(3600));
+    int width = scale.ToPixelsX(10455);
+    // The "Bus…" button right of the check boxes stays whole too.
+    if (busOverviewButton) {
+        width = std::max(width, BusButtonLeftmost(*chkMsg, *chkData) +
+                                    CompactButtonWidth(*busOverviewButton) + kBusButtonEdge);
+    }
+    setMinimumSize(width, scale.ToPixelsY(3600));
 }
 
 void MainWindow::KeepPlacementUntilFrameKnown(const QRect& outer) {
@@ -402,6 +426,7 @@ QString MainWindow::PortToolTip(const PortEntry& entry) const {
 
 void MainWindow::Command1_Click() {
     if (MSComm1->IsOpen()) {
+        FreezeStatistics(ReceiveTime());
         MSComm1->Close();
         StopRecording();
         AddText("Closed Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
@@ -410,12 +435,26 @@ void MainWindow::Command1_Click() {
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
         if (ports_->IsRecording(portNumber) && !ChooseRecordingToPlay()) return;
+        const LineKind kind = ports_->IsSimulatedBus(portNumber) || ports_->IsRecording(portNumber)
+                                  ? LineKind::kBuiltIn
+                                  : LineKind::kSerialPort;
         if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
-                            boxes_)) {
+                            boxes_, kind)) {
             // The input was flushed: no mark from before can still be unfinished.
             core_.ForgetUnfinishedMark();
-            AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
-            if (IsReplaying()) AddText("Playing " + player_->Path(), kCrLf);
+            // A replay's status line names the file it plays.
+            const QString file = IsReplaying()
+                                     ? QFileInfo(QString::fromStdString(player_->Path())).fileName()
+                                     : QString();
+            RestartStatistics(ReceiveTime(),
+                              file.isEmpty()
+                                  ? LiveSourceText(QString::fromStdString(SelectedPortText()),
+                                                   QTime::currentTime())
+                                  : ReplaySourceText(file, 0));
+            AddText("Opened Skerrow " + SelectedPortText() +
+                        (file.isEmpty() ? "" : " " + file.toStdString()) + " " + dateTimeText_(),
+                    kCrLf);
+            Opened();
             const std::string note = AdapterParityNote(MSComm1->DriverName());
             if (!note.empty()) AddText(note, kCrLf);
             AddText("", kCrLf);
@@ -428,6 +467,7 @@ void MainWindow::Command1_Click() {
 }
 
 void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
+    FreezeStatistics(ReceiveTime());
     AddText("Lost Skerrow " + SelectedPortText() + " " + dateTimeText_() + " : " + reason, kCrLf);
     AddText("", kCrLf);
     StopRecording();
@@ -455,6 +495,7 @@ void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
     AddText(text, "");
     core_.LastLines().Appended(base);
     text.clear();
+    if (!heldStatusLines_.empty()) FlushStatusLines();
 }
 
 bool MainWindow::ShowLastLineOf(std::uint8_t command) {
@@ -482,23 +523,31 @@ void MainWindow::AddBusOverviewAccess() {
     txtSeaTalk->addContextAction(open);
     busOverviewButton = new QPushButton(tr("Bus…"), this);
     busOverviewButton->setToolTip(tr("Bus overview (Ctrl+B)"));
-    busOverviewButton->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the designed controls, in on-screen order; a click
+    // leaves the focus where it was.
+    busOverviewButton->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(chkMsg, busOverviewButton);
     connect(busOverviewButton, &QPushButton::clicked, this, [this] { OpenBusOverview(); });
+    SetMinimumClientSize();
     PlaceBusOverviewButton();
 }
 
 // In the free area right of the check boxes, kept to the window's right edge
 // but never left of the widest check box below the first one, so that it
-// covers no control at any width (it slides out of view instead).
+// covers no control at any width; where the area is narrow the button narrows
+// down to its text, and the window is never narrower than that.
 void MainWindow::PlaceBusOverviewButton() {
     if (!busOverviewButton) return;
     const TwipsScale scale = TwipsScale::Of(*this);
     const QSize size = busOverviewButton->sizeHint();
     const int top = scale.ToPixelsY(600);
     const int height = std::min(size.height(), scale.ToPixelsY(1215 - 600));
-    const int leftmost = std::max(chkMsg->geometry().right(), chkData->geometry().right()) + 8;
-    const int x = std::max(leftmost, width() - size.width() - scale.ToPixelsX(120));
-    busOverviewButton->setGeometry(x, top, size.width(), height);
+    const int x = std::max(BusButtonLeftmost(*chkMsg, *chkData),
+                           width() - size.width() - scale.ToPixelsX(120));
+    const int room = width() - x - kBusButtonEdge;
+    const int buttonWidth =
+        std::max(CompactButtonWidth(*busOverviewButton), std::min(size.width(), room));
+    busOverviewButton->setGeometry(x, top, buttonWidth, height);
 }
 
 // Sharing belongs to the window's run: it ends with the window.
@@ -517,11 +566,26 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
         AddRecordingPanel(*overview_);
         overview_->layout()->addWidget(new SharePanel(share_, overview_));
     }
+    if (!overviewSource_.isEmpty()) overview_->SetSource(overviewSource_);
+    if (!overview_->isVisible()) overview_->PlaceBeside(*this);
     overview_->Refresh();
     overview_->show();
     overview_->raise();
     overview_->activateWindow();
     return overview_;
+}
+
+void MainWindow::RestartStatistics(BusTime start, const QString& source) {
+    core_.Statistics().Restart(start);
+    overviewSource_ = source;
+    if (overview_) overview_->SetSource(source);
+}
+
+void MainWindow::FreezeStatistics(BusTime at) {
+    core_.Statistics().Freeze(at);
+    if (overviewSource_.isEmpty()) return;
+    overviewSource_ = ClosedSourceText(overviewSource_, QTime::currentTime());
+    if (overview_) overview_->SetSource(overviewSource_);
 }
 
 }  // namespace skerrow

@@ -26,6 +26,7 @@ class QPushButton;
 class QCheckBox;
 class QAction;
 class QTimer;
+class QSettings;
 
 namespace skerrow {
 
@@ -125,6 +126,17 @@ public:
     }
     bool IsReplaying() const;
 
+    // Remembers the last port opened and the folder of the last recording
+    // made or played, between runs, and picks that port now. Without it
+    // (tests) nothing is remembered.
+    void RememberIn(std::shared_ptr<QSettings> settings);
+    // Where the Record dialog proposes to record: the folder of the last
+    // recording (else home), skerrow-YYYYMMDD-HHMMSS.rec.
+    QString ProposedRecordingPath() const;
+    // A port opened that gives no data this long is said in the log, once.
+    static constexpr int kNoDataWaitMs = 10'000;
+    void SetNoDataWaitMs(int ms) { noDataWaitMs_ = ms; }
+
     // Event handlers.
     void Option1_Click();
     void Option2_Click();
@@ -153,6 +165,14 @@ private:
     std::string RecordingStatus() const;
     // Asks for the recording to play; false when none is to be played.
     bool ChooseRecordingToPlay();
+    // After a port opened: says what a replay plays, remembers the port and
+    // watches for a port that gives no data.
+    void Opened();
+    void CheckReplay();
+    void CheckNoData();
+    void RememberFolderOf(const std::string& path);
+    void AddStatusLine(const std::string& text);
+    void FlushStatusLines(bool evenMidLine = false);
     // The time of what is being received: the recording's during a replay.
     BusTime ReceiveTime() const;
     std::string SelectedPortText() const;
@@ -165,6 +185,11 @@ private:
     void KeepPlacementUntilFrameKnown(const QRect& outer);
     void FitFrameToPlacement();
 
+    // The overview's statistics start afresh with each port opened, recording
+    // played and seek, and stand still while nothing is listened to.
+    void RestartStatistics(BusTime start, const QString& source);
+    void FreezeStatistics(BusTime at);
+
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
     // The run: the pipeline, the log's text, statistics, last lines, sharing.
@@ -175,6 +200,7 @@ private:
     NetworkShare share_{core_.Lines()};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
+    QString overviewSource_;
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;
     std::shared_ptr<PortTable> ports_;
@@ -186,6 +212,13 @@ private:
     std::function<std::string()> chooseRecordingFile_;
     std::shared_ptr<RecordingLine> player_;
     std::function<std::string()> chooseReplayFile_;
+    std::shared_ptr<QSettings> settings_;
+    std::vector<std::string> heldStatusLines_;
+    QString recordingFolder_;
+    QTimer* replayCheck_ = nullptr;
+    bool replayEndSaid_ = false;
+    QTimer* noDataCheck_ = nullptr;
+    int noDataWaitMs_ = kNoDataWaitMs;
     bool logWriteFailureShown_ = false;
     bool logReadFailureShown_ = false;
     // The start-up placement (outer, in pixels) until the frame is known, and
