@@ -1,6 +1,7 @@
 #include "monitor/monitor_core.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace skerrow {
 namespace {
@@ -8,6 +9,19 @@ namespace {
 std::uint64_t MicrosSince(BusTime start, BusTime at) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(
         0, std::chrono::duration_cast<std::chrono::microseconds>(at - start).count()));
+}
+
+// The one sink of a run that has only one: the pipeline then hands it its
+// pieces without a fan-out's loop and second virtual call (a replay of the
+// log alone pays for every call per byte).
+PieceSink* OnlySink(std::initializer_list<PieceSink*> sinks) {
+    PieceSink* only = nullptr;
+    for (PieceSink* sink : sinks) {
+        if (!sink) continue;
+        if (only) return nullptr;
+        only = sink;
+    }
+    return only;
 }
 
 }  // namespace
@@ -18,13 +32,17 @@ MonitorCore::MonitorCore(const MonitorSetup& setup, TextLocale locale)
       fanOut_{setup.log ? &log_ : nullptr, setup.statistics ? &statistics_ : nullptr,
               setup.lineOutputs ? &lines_ : nullptr, setup.extraSink},
       locale_(std::move(locale)) {
-    pipeline_.emplace(fanOut_, locale_, setup.grouping);
+    PieceSink* only =
+        OnlySink({setup.log ? &log_ : nullptr, setup.statistics ? &statistics_ : nullptr,
+                  setup.lineOutputs ? &lines_ : nullptr, setup.extraSink});
+    pieces_ = only ? only : &fanOut_;
+    pipeline_.emplace(*pieces_, locale_, setup.grouping);
     if (setup.lastLines) lastLines_.Follow(log_);
 }
 
 void MonitorCore::SetGrouping(EventGrouping grouping) {
     bytesBefore_ += pipeline_->BytesReceived();
-    pipeline_.emplace(fanOut_, locale_, grouping);
+    pipeline_.emplace(*pieces_, locale_, grouping);
     pipeline_->SetMode(mode_);
     pipeline_->SetLogOptions(logOptions_);
 }

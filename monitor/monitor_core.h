@@ -111,6 +111,8 @@ private:
     // Characters received by pipelines the run replaced (SetGrouping).
     std::uint64_t bytesBefore_ = 0;
     FanOutSink fanOut_;
+    // What the pipeline hands its pieces to: the fan-out, or its only sink.
+    PieceSink* pieces_ = nullptr;
     TextLocale locale_;
     std::int16_t mode_ = kModeSimulation;
     LogOptions logOptions_;

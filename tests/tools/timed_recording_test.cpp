@@ -21,6 +21,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/read_file.h"
 #include "tests/support/read_recording.h"
+#include "tests/support/skerrow_log_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,86 +34,16 @@ const fs::path kData = SKERROW_TEST_DATA;
 
 // skerrow-log with the C locale, its standard output read as it comes, each
 // piece with the time it arrived.
-class Running {
+class Running : public skerrow::testing::SkerrowLogProcess {
 public:
-    explicit Running(const std::vector<std::string>& args) {
-        int out[2];
-        int err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            setenv("LC_ALL", "C", 1);
-            std::vector<char*> argv{const_cast<char*>("skerrow-log")};
-            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(SKERROW_LOG_BINARY, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~Running() {
-        if (pid_ > 0 && status_ < 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(out_);
-        close(err_);
-    }
-
-    // Reads standard output until it holds `text`, it ends, or `limit` passes.
-    bool OutputReaches(const std::string& text, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (output.find(text) == std::string::npos && Clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 5) <= 0) continue;
-            char buffer[65536];
-            const auto n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            arrivals.push_back({Clock::now(), output.size()});
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        return output.find(text) != std::string::npos;
-    }
-    // Everything up to the end of standard output, then the exit status.
-    int Finish() {
-        OutputReaches(std::string(1, '\0'), std::chrono::seconds(20));
-        int raw = 0;
-        waitpid(pid_, &raw, 0);
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        char buffer[4096];
-        for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) {
-            errors.append(buffer, static_cast<std::size_t>(n));
-        }
-        return status_;
-    }
-    // When the output at `position` arrived.
-    Clock::time_point ArrivalOf(std::size_t position) const {
-        Clock::time_point when{};
-        for (const auto& arrival : arrivals) {
-            if (arrival.position <= position) when = arrival.time;
-        }
-        return when;
-    }
-
-    pid_t Pid() const { return pid_; }
-    std::string output;
-    std::string errors;
-    struct Arrival {
-        Clock::time_point time;
-        std::size_t position;
-    };
-    std::vector<Arrival> arrivals;
+    explicit Running(const std::vector<std::string>& args) : SkerrowLogProcess(SetupFor(args)) {}
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    int status_ = -1;
+    static Setup SetupFor(const std::vector<std::string>& args) {
+        Setup setup;
+        setup.args = args;
+        return setup;
+    }
 };
 
 double Millis(Clock::duration d) {
