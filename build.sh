@@ -84,7 +84,7 @@ case "${1:-}" in
         deb=$(ls build/skerrow_*.deb)
         echo "== $deb"
         dpkg-deb --info "$deb" | sed -n '/Depends/p'
-        lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed "$deb"
+        lintian --fail-on error "$deb"
         if [ "${CI:-}" = true ]; then
             DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
             skerrow-log --simulate --seconds 2 --fast >/dev/null
