@@ -13,12 +13,14 @@ PACKAGES=(
     nlohmann-json3-dev
     nodejs
     xdotool openbox
-    systemd help2man lintian
+    systemd help2man
 )
+# Only ./build.sh package (and so check) needs these.
+PACKAGE_TOOLS=(lintian)
 
-install_missing() {
+install_missing() {  # install_missing [more packages...]
     local missing=()
-    for pkg in "${PACKAGES[@]}"; do
+    for pkg in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
@@ -78,7 +80,7 @@ case "${1:-}" in
         # ./build.sh package: the .deb of this machine's architecture in
         # build/, checked by lintian (no errors allowed). Under CI it is also
         # installed with apt, run, and removed.
-        install_missing
+        install_missing "${PACKAGE_TOOLS[@]}"
         build build
         (cd build && cpack -G DEB >/dev/null)
         deb=$(ls build/skerrow_*.deb)
