@@ -15,8 +15,9 @@ PACKAGES=(
     xdotool openbox
     systemd help2man
 )
-# Only ./build.sh package (and so check) needs these.
+# Only ./build.sh package and cross (and so check) need these.
 PACKAGE_TOOLS=(lintian)
+CROSS_TOOLS=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
 
 install_missing() {  # install_missing [more packages...]
     local missing=()
@@ -64,11 +65,22 @@ case "${1:-}" in
         # ./build.sh check [FUZZ_SECONDS]: what CI runs after the tests: every
         # test again under AddressSanitizer and UndefinedBehaviorSanitizer,
         # the test programs under valgrind, each fuzz target (default 60 s),
-        # and the Debian package through lintian.
+        # the Debian package through lintian, and the cross builds for arm64
+        # and armhf.
         "$0" sanitize
         "$0" valgrind
         "$0" fuzz "${2:-60}"
         "$0" package
+        "$0" cross
+        ;;
+    cross)
+        # ./build.sh cross: the Raspberry Pi's architectures (arm64, armhf)
+        # cross-built, their tests run under qemu-user and skerrow-log's
+        # output compared with this build's (.ci/cross.sh).
+        install_missing "${CROSS_TOOLS[@]}"
+        build build
+        .ci/cross.sh arm64
+        .ci/cross.sh armhf
         ;;
     sanitize)
         install_missing
@@ -170,7 +182,7 @@ case "${1:-}" in
         [ ${#failed[@]} -eq 0 ] || exit 1
         ;;
     *)
-        echo "usage: $0 run|test|check [FUZZ_SECONDS]|lint|sanitize|valgrind|fuzz [SECONDS]|package" >&2
+        echo "usage: $0 run|test|check [FUZZ_SECONDS]|lint|sanitize|valgrind|fuzz [SECONDS]|package|cross" >&2
         exit 2
         ;;
 esac

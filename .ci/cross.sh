@@ -14,9 +14,11 @@ case "$arch" in
     armhf) triple=arm-linux-gnueabihf qemu=qemu-arm-static ;;
     *) echo "ARCH is arm64 or armhf, not $arch" >&2; exit 2 ;;
 esac
-for pkg in "g++-$triple" qemu-user-static; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$pkg"
+for tool in "$triple-g++" "$qemu"; do
+    command -v "$tool" >/dev/null || {
+        echo "$tool is missing: ./build.sh cross installs it" >&2
+        exit 1
+    }
 done
 
 dir=build-cross-$arch

@@ -19,6 +19,11 @@ else()
     message(FATAL_ERROR "SKERROW_CROSS_ARCH must be arm64 or armhf")
 endif()
 set(CMAKE_SYSTEM_NAME Linux)
+# armhf's g++ notes at every std::initializer_list argument that GCC 7.1
+# changed how it is passed; everything here is built by GCC 12.
+if(SKERROW_CROSS_ARCH STREQUAL "armhf")
+    set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
+endif()
 set(CMAKE_C_COMPILER ${triple}-gcc)
 set(CMAKE_CXX_COMPILER ${triple}-g++)
 # Headers and libraries from the unpacked packages; the compilers' own C and
