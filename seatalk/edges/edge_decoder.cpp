@@ -68,16 +68,18 @@ void EdgeDecoder::Feed(std::span<const EdgeEvent> events, std::vector<std::uint8
 void EdgeDecoder::Feed(std::span<const EdgeRecord> records, std::vector<std::uint8_t>& marked) {
     for (const EdgeRecord& record : records) {
         if (record.kind == EdgeRecord::Kind::Lost) {
-            NoteLostEvents(record.lost);
+            NoteLostEvents(record.lost, marked);
         } else {
             Feed(std::span(&record.edge, 1), marked);
         }
     }
 }
 
-void EdgeDecoder::NoteLostEvents(std::uint64_t count) {
+void EdgeDecoder::NoteLostEvents(std::uint64_t count, std::vector<std::uint8_t>& marked) {
     if (count == 0) return;
     statistics_.lostEvents += count;
+    // The line is known up to the last event; only from there on is it not.
+    Advance(lastTimeNs_, marked);
     // What the line did in the gap is unknown: the character in progress is
     // dropped and the level is taken afresh from the next event.
     levelKnown_ = false;
@@ -148,6 +150,7 @@ void EdgeDecoder::LineRested(std::uint8_t pinLevel) {
 
 void EdgeDecoder::StartCharacter(std::int64_t timeNs) {
     state_ = State::Character;
+    characterStartNs_ = timeNs;
     nextBit_ = 0;
     bits_ = 0;
     nextSampleNs_ = static_cast<double>(timeNs) + bitNs_ / 2;
@@ -186,6 +189,7 @@ void EdgeDecoder::EndCharacter(std::vector<std::uint8_t>& marked) {
     } else {
         marked.push_back(value);
     }
+    if (characterStarts_) characterStarts_->push_back(characterStartNs_);
     MeasureCharacter();
 }
 

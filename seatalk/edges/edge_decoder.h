@@ -41,8 +41,10 @@ public:
     void Feed(std::span<const EdgeEvent> events, std::vector<std::uint8_t>& marked);
     // Events and losses in the order a source yields them.
     void Feed(std::span<const EdgeRecord> records, std::vector<std::uint8_t>& marked);
-    // The kernel dropped `count` events between the last event fed and the next.
-    void NoteLostEvents(std::uint64_t count);
+    // The kernel dropped `count` events between the last event fed and the
+    // next. What the line did up to the last event still counts: a character
+    // whose bits had all come is handed on.
+    void NoteLostEvents(std::uint64_t count, std::vector<std::uint8_t>& marked);
     // Nothing changed on the pin until `nowNs` (the events' clock): completes a
     // character whose last bits have passed without an edge.
     void Advance(std::int64_t nowNs, std::vector<std::uint8_t>& marked);
@@ -50,6 +52,11 @@ public:
     void Finish(std::vector<std::uint8_t>& marked);
 
     const WireStatistics& Statistics() const { return statistics_; }
+
+    // When set, the time of every character's start edge handed on is
+    // appended here, in step with the characters of the marked stream (a
+    // source that reads each character as it arrives gives them their times).
+    void SetCharacterTimes(std::vector<std::int64_t>* startsNs) { characterStarts_ = startsNs; }
 
 private:
     enum class State : std::uint8_t { Seeking, Idle, Character };
@@ -65,6 +72,7 @@ private:
     std::uint8_t Logical(std::uint8_t pinLevel) const { return pinLevel ^ invertMask_; }
 
     WireStatistics statistics_;
+    std::vector<std::int64_t>* characterStarts_ = nullptr;
     State state_ = State::Seeking;
 
     // The raw input: whether a level is known (not before the first event, nor
@@ -83,6 +91,7 @@ private:
     // The bit time, following the sender, and the character being read.
     double bitNs_;
     double nextSampleNs_ = 0;
+    std::int64_t characterStartNs_ = 0;
     int nextBit_ = 0;
     std::uint16_t bits_ = 0;
     // The first and the last edge of each direction inside the character,

@@ -243,12 +243,35 @@ TEST(EdgeDecoder, LostEventsInsideACharacterDropTheDatagramInProgress) {
     std::vector<EdgeEvent> events(all.begin(), all.begin() + static_cast<long>(first + 2));
     events.insert(events.end(), all.begin() + static_cast<long>(first + 5), all.end());
     EdgeDecoder decoder;
-    const Heard heard = Hear(decoder, events, [&](EdgeDecoder& d, std::size_t i, Bytes&) {
-        if (i == first + 2) d.NoteLostEvents(3);
+    const Heard heard = Hear(decoder, events, [&](EdgeDecoder& d, std::size_t i, Bytes& marked) {
+        if (i == first + 2) d.NoteLostEvents(3, marked);
     });
     EXPECT_EQ(heard.datagrams, (std::vector<Bytes>{kDepth, kSpeed, kCompass}));
     EXPECT_EQ(heard.statistics.lostEvents, 3u);
     EXPECT_EQ(heard.statistics.framingErrors, 0u);
+}
+
+// Found by fuzz_edges: the character had all its bits before the last event
+// that came, and must not go down with the events lost after it.
+TEST(EdgeDecoder, ACharacterCompleteBeforeLostEventsIsHandedOn) {
+    WireWriter wire;
+    wire.Idle(20);
+    wire.Character(0x41, true);
+    wire.Idle(5);
+    wire.Character(0x00, false);  // only its start edge comes
+    const auto all = Plain(wire);
+    std::vector<EdgeEvent> events;
+    for (const EdgeEvent& event : all) {
+        events.push_back(event);
+        if (static_cast<double>(event.timeNs) > 35.5 * 1e9 / 4800) break;
+    }
+    ASSERT_EQ(events.back().level, 0);
+    EdgeDecoder decoder;
+    Bytes marked;
+    decoder.Feed(events, marked);
+    decoder.NoteLostEvents(2, marked);
+    EXPECT_EQ(marked, (Bytes{0xFF, 0x00, 0x41}));
+    EXPECT_EQ(decoder.Statistics().lostEvents, 2u);
 }
 
 TEST(EdgeDecoder, ForcedInversionAgainstTheWireHearsNothingAndSaysSo) {
@@ -278,6 +301,26 @@ TEST(EdgeDecoder, MarksCommandBytesAndDoublesDataFF) {
     decoder.Feed(Plain(wire), marked);
     decoder.Finish(marked);
     EXPECT_EQ(marked, (Bytes{0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x41}));
+}
+
+TEST(EdgeDecoder, GivesEachCharacterHandedOnTheTimeOfItsStartEdge) {
+    WireWriter wire;
+    wire.Idle(20);
+    wire.Character(0x00, true);
+    wire.Character(0x55, false, false);  // a framing error: no character, no time
+    wire.Idle(20);
+    wire.Character(0xFF, false);
+    wire.Idle(20);
+    EdgeDecoder decoder;
+    std::vector<std::int64_t> starts;
+    decoder.SetCharacterTimes(&starts);
+    Bytes marked;
+    decoder.Feed(Plain(wire), marked);
+    decoder.Finish(marked);
+    EXPECT_EQ(marked, (Bytes{0xFF, 0x00, 0x00, 0xFF, 0xFF}));
+    constexpr double kBitNs = 1e9 / 4800;
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{static_cast<std::int64_t>(20 * kBitNs),
+                                                 static_cast<std::int64_t>(62 * kBitNs)}));
 }
 
 TEST(EdgeDecoder, AdvanceCompletesACharacterEndingHighOnlyAfterItsStopBit) {

@@ -59,6 +59,8 @@ struct BadFile {
     std::size_t recordsBefore;
 };
 
+void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.name; }
+
 class EdgeFileBad : public testing::TestWithParam<BadFile> {};
 
 TEST_P(EdgeFileBad, StopsAtTheFirstBadLineAndNamesIt) {
