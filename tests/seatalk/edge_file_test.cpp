@@ -59,7 +59,9 @@ struct BadFile {
     std::size_t recordsBefore;
 };
 
-void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.name; }
+void PrintTo(const BadFile& bad, std::ostream* out) {
+    *out << bad.name;
+}
 
 class EdgeFileBad : public testing::TestWithParam<BadFile> {};
 
