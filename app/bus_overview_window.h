@@ -50,6 +50,9 @@ public:
     void SetOnRowActivated(std::function<void(std::uint8_t command)> handler) {
         onRowActivated_ = std::move(handler);
     }
+    // How the open source is doing beyond the bus's figures (a GPIO wire's
+    // line and hints), shown at the foot of the health panel when not empty.
+    void SetSourceHealth(std::function<std::string()> health) { sourceHealth_ = std::move(health); }
 
     QTableWidget* table = nullptr;
     SteadyLabel* health = nullptr;
@@ -76,6 +79,7 @@ private:
     RowCells AddRow(const CommandRow& data);
     void UpdateRow(RowCells& cells, const CommandRow& data);
     void RefreshHealth(BusTime now);
+    std::function<std::string()> sourceHealth_;
 
     BusStatistics& statistics_;
     Clock clock_;

@@ -410,6 +410,7 @@ void MainWindow::Command1_Click() {
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
         if (ports_->IsRecording(portNumber) && !ChooseRecordingToPlay()) return;
+        if (askSource_ && !askSource_(portNumber)) return;
         if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
                             boxes_)) {
             // The input was flushed: no mark from before can still be unfinished.
@@ -513,6 +514,8 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
             core_.Statistics(), [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
+        overview_->SetSourceHealth(
+            [this] { return MSComm1->IsOpen() ? MSComm1->SourceHealth() : std::string(); });
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
         AddRecordingPanel(*overview_);
         overview_->layout()->addWidget(new SharePanel(share_, overview_));

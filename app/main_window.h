@@ -125,6 +125,12 @@ public:
     }
     bool IsReplaying() const;
 
+    // Asked before port n opens (a GPIO pin's line, an edge file): false
+    // when the user cancelled, and the port stays closed.
+    void SetSourceQuestion(std::function<bool(std::int16_t portNumber)> ask) {
+        askSource_ = std::move(ask);
+    }
+
     // Event handlers.
     void Option1_Click();
     void Option2_Click();
@@ -186,6 +192,7 @@ private:
     std::function<std::string()> chooseRecordingFile_;
     std::shared_ptr<RecordingLine> player_;
     std::function<std::string()> chooseReplayFile_;
+    std::function<bool(std::int16_t)> askSource_;
     bool logWriteFailureShown_ = false;
     bool logReadFailureShown_ = false;
     // The start-up placement (outer, in pixels) until the frame is known, and
