@@ -6,24 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sources/marked_characters.h"
+
 namespace skerrow {
 namespace {
 
 constexpr std::string_view kPrefix = "edges:";
-
-// The first byte of every character in a marked stream: FF 00 X and FF FF
-// are one character each.
-void CharacterStarts(std::span<const std::uint8_t> marked, std::size_t from,
-                     std::vector<std::size_t>& firstBytes) {
-    for (std::size_t at = from; at < marked.size();) {
-        firstBytes.push_back(at);
-        if (marked[at] != 0xFF) {
-            ++at;
-        } else {
-            at += at + 1 < marked.size() && marked[at + 1] == 0x00 ? 3u : 2u;
-        }
-    }
-}
 
 }  // namespace
 
@@ -85,7 +73,7 @@ void EdgeFileSource::Decode(bool end) {
     decoder_.Feed(records_, marked_);
     records_.clear();
     if (end) decoder_.Finish(marked_);
-    CharacterStarts(marked_, before, firstBytes_);
+    MarkedCharacterStarts(marked_, before, firstBytes_);
 }
 
 BusSource::Status EdgeFileSource::Read(const Deliver& deliver) {
@@ -122,17 +110,20 @@ bool EdgeFileSource::DeliverDue(const Deliver& deliver) {
         while (end < starts_.size() && DueTime(starts_[end]) <= now) ++end;
     }
     if (end == nextCharacter_) return true;
-    const std::size_t first = nextCharacter_;
-    const std::size_t fromByte = firstBytes_[first];
-    const std::size_t toByte = end < firstBytes_.size() ? firstBytes_[end] : marked_.size();
-    const std::int64_t firstStart = starts_[first];
-    const BusTime at(firstStart - *firstNs_);
-    ReadChunk chunk{std::span(marked_).subspan(fromByte, toByte - fromByte), at,
-                    std::chrono::system_clock::now(), [this, first, firstStart](std::size_t n) {
-                        return BusTime(starts_[first + n] - firstStart);
-                    }};
-    const bool more = deliver(chunk);
-    nextCharacter_ = end;
+    // A chunk per character at its time, as a port reading each character
+    // as it arrives delivers them, whatever the grouping of the reader.
+    bool more = true;
+    const auto wall = std::chrono::system_clock::now();
+    for (; more && nextCharacter_ < end; ++nextCharacter_) {
+        const std::size_t fromByte = firstBytes_[nextCharacter_];
+        const std::size_t toByte = nextCharacter_ + 1 < firstBytes_.size()
+                                       ? firstBytes_[nextCharacter_ + 1]
+                                       : marked_.size();
+        more = deliver({std::span(marked_).subspan(fromByte, toByte - fromByte),
+                        BusTime(starts_[nextCharacter_] - *firstNs_),
+                        wall,
+                        {}});
+    }
     if (nextCharacter_ == starts_.size()) {
         marked_.clear();
         starts_.clear();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "seatalk/edges/edge_file.h"
+#include "sources/marked_characters.h"
 
 namespace skerrow {
 namespace {
@@ -142,10 +143,20 @@ BusSource::Status GpioSource::Take(std::int64_t nowNs, const Deliver& deliver) {
     records_.clear();
     decoder_.Advance(nowNs, marked_);
     if (starts_.empty()) return Status::Reading;
-    const std::int64_t first = starts_.front();
-    ReadChunk chunk{marked_, BusTime(first), std::chrono::system_clock::now(),
-                    [this, first](std::size_t n) { return BusTime(starts_[n] - first); }};
-    deliver(chunk);
+    // A chunk per character at its time, as a port reading each character
+    // as it arrives delivers them.
+    firstBytes_.clear();
+    MarkedCharacterStarts(marked_, 0, firstBytes_);
+    const auto wall = std::chrono::system_clock::now();
+    for (std::size_t i = 0; i < firstBytes_.size() && i < starts_.size(); ++i) {
+        const std::size_t toByte = i + 1 < firstBytes_.size() ? firstBytes_[i + 1] : marked_.size();
+        if (!deliver({std::span(marked_).subspan(firstBytes_[i], toByte - firstBytes_[i]),
+                      BusTime(starts_[i]),
+                      wall,
+                      {}})) {
+            break;
+        }
+    }
     return Status::Reading;
 }
 

@@ -50,6 +50,7 @@ private:
     std::vector<EdgeRecord> records_;
     std::vector<std::uint8_t> marked_;
     std::vector<std::int64_t> starts_;
+    std::vector<std::size_t> firstBytes_;
     int recordFd_ = -1;
     std::string recordText_;
 };

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <fstream>
+#include <regex>
 
 #include "app/bus_overview_window.h"
 #include "app/log_view.h"
@@ -102,6 +103,10 @@ TEST_F(EdgeSourceWindow, PlaysTheFileAtItsPaceWithTheWireInTheHealthPanel) {
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !window->Port().IsOpen(); }));
     const std::string log = window->txtSeaTalk->text();
     EXPECT_NE(log.find("3.5"), log.rfind("3.5")) << log;
+    // Each character its own read, as from a port at bus pace: none marked
+    // as having come in the same read as the one before.
+    EXPECT_NE(log.find("00f02 00 23 00"), std::string::npos) << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex("[0-9A-F]x"))) << log;
 }
 
 }  // namespace
