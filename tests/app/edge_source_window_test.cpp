@@ -17,6 +17,7 @@
 #include "seatalk/edges/edge_file.h"
 #include "tests/seatalk/edge_wire.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/fake_source_kind.h"
 #include "tests/support/recording_message_boxes.h"
 #include "tests/support/temp_dir.h"
 
@@ -107,6 +108,45 @@ TEST_F(EdgeSourceWindow, PlaysTheFileAtItsPaceWithTheWireInTheHealthPanel) {
     // as having come in the same read as the one before.
     EXPECT_NE(log.find("00f02 00 23 00"), std::string::npos) << log;
     EXPECT_FALSE(std::regex_search(log, std::regex("[0-9A-F]x"))) << log;
+}
+
+// "GPIO…" asks for the line and the inversion and opens the GPIO kind with
+// them; a cancel leaves the port closed. (This machine has no GPIO chip: the
+// entry comes from a table where the kind stands in with a fake source.)
+TEST(GpioSourceWindow, OpensTheLineAndInversionAnswered) {
+    SourceKinds kinds = SourceKinds::Standard();
+    std::vector<SourceRequest> made;
+    kinds.Add({kGpioKind,
+               "gpio:LINE",
+               "a GPIO pin (fake)",
+               [](const std::string& s) { return s.starts_with("gpio:"); },
+               {{kGpioEntryName, "", kGpioEntryDescription}},
+               [&made](const SourceRequest& request) {
+                   made.push_back(request);
+                   SourceRequest fake = request;
+                   fake.name = "fake:1";
+                   return std::make_unique<testing::FakeSource>(fake);
+               }});
+    std::optional<GpioChoice> answer;
+    SourceQuestions questions;
+    questions.gpio = [&answer] { return answer; };
+    testing::RecordingMessageBoxes boxes;
+    const auto window = MakeMonitorWindow(boxes, TextLocale{}, kinds, questions);
+    window->Load(15360, 11520);
+    const int row = RowOf(*window->lstCOM, "GPIO\u2026");
+    ASSERT_GE(row, 0);
+    window->lstCOM->setCurrentRow(row);
+
+    window->Command1->click();
+    EXPECT_FALSE(window->Port().IsOpen());
+    EXPECT_TRUE(made.empty());
+
+    answer = GpioChoice{"gpiochip0:17", Inversion::Yes};
+    window->Command1->click();
+    EXPECT_TRUE(window->Port().IsOpen());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].name, "gpio:gpiochip0:17");
+    EXPECT_EQ(made[0].inversion, Inversion::Yes);
 }
 
 }  // namespace
