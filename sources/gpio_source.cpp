@@ -87,6 +87,7 @@ bool GpioSource::Open() {
         }
         AppendEdgeFileHeader(recordText_);
     }
+    nextRead_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadIntervalMs);
     // The level the pin has now is where the decoder starts.
     records_.push_back({EdgeRecord::Kind::Edge, {nowNs, level}, 0});
     return true;
@@ -110,11 +111,13 @@ SourceTraits GpioSource::Traits() const {
 }
 
 SourceWait GpioSource::NextWait() const {
-    return {line_.Fd(),
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadIntervalMs)};
+    // On a timer, not on the descriptor: a wake-up per edge would cost some
+    // 2,400 a second on a loaded bus, a batch every 100 ms ten.
+    return {-1, nextRead_};
 }
 
 BusSource::Status GpioSource::Read(const Deliver& deliver) {
+    nextRead_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadIntervalMs);
     std::string error;
     bytes_.clear();
     if (!line_.ReadWaiting(bytes_, error)) return Fail(error);

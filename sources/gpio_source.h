@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,7 @@ private:
     GpioEventParser parser_;
     EdgeDecoder decoder_;
     BusTime origin_{};
+    std::chrono::steady_clock::time_point nextRead_;
     std::int64_t startMicros_ = 0;
     std::vector<std::uint8_t> bytes_;
     std::vector<EdgeRecord> records_;
