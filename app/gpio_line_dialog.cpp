@@ -41,7 +41,7 @@ Inversion InversionOfWord(const QString& word) {
 GpioChoice LoadGpioChoice(QSettings& settings) {
     GpioChoice choice;
     const std::string line = settings.value(kLineKey).toString().toStdString();
-    if (ParseGpioLineSpec(line)) choice.line = line;
+    if (ParseGpioLineId(line)) choice.line = line;
     choice.inversion = InversionOfWord(settings.value(kInversionKey).toString());
     return choice;
 }
@@ -80,7 +80,7 @@ GpioLineDialog::GpioLineDialog(const GpioChoice& start, QWidget* parent)
 
 void GpioLineDialog::CheckLine() {
     buttons_->button(QDialogButtonBox::Ok)
-        ->setEnabled(ParseGpioLineSpec(line_->text().trimmed().toStdString()).has_value());
+        ->setEnabled(ParseGpioLineId(line_->text().trimmed().toStdString()).has_value());
 }
 
 GpioChoice GpioLineDialog::Choice() const {

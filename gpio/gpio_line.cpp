@@ -175,7 +175,7 @@ std::optional<GpioBias> ParseGpioBias(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<GpioLineSpec> ParseGpioLineSpec(std::string_view text) {
+std::optional<GpioLineId> ParseGpioLineId(std::string_view text) {
     if (text.starts_with("/dev/")) text.remove_prefix(5);
     if (text.empty() || text.size() > GPIO_MAX_NAME_SIZE + 16) return std::nullopt;
     const std::size_t colon = text.rfind(':');
@@ -191,13 +191,13 @@ std::optional<GpioLineSpec> ParseGpioLineSpec(std::string_view text) {
             end != offsetText.data() + offsetText.size()) {
             return std::nullopt;
         }
-        return GpioLineSpec{"", std::string(chip), offset};
+        return GpioLineId{"", std::string(chip), offset};
     }
     // A line's name: what the kernel reports, printable and without a path.
     for (const char c : text) {
         if (c <= ' ' || c > '~' || c == '/') return std::nullopt;
     }
-    return GpioLineSpec{std::string(text), "", 0};
+    return GpioLineId{std::string(text), "", 0};
 }
 
 bool MachineHasGpioChip() {
@@ -213,7 +213,7 @@ void GpioLine::Close() {
     fd_ = -1;
 }
 
-bool GpioLine::Open(const GpioLineSpec& spec, GpioBias bias, std::string& error) {
+bool GpioLine::Open(const GpioLineId& id, GpioBias bias, std::string& error) {
     Close();
     const auto names = ChipNames();
     if (names.empty()) {
@@ -222,11 +222,11 @@ bool GpioLine::Open(const GpioLineSpec& spec, GpioBias bias, std::string& error)
             "missing)";
         return false;
     }
-    std::string chipName = spec.chip;
-    std::uint32_t offset = spec.offset;
+    std::string chipName = id.chip;
+    std::uint32_t offset = id.offset;
     gpio_v2_line_info info{};
     Descriptor chip(-1);
-    if (spec.name.empty()) {
+    if (id.name.empty()) {
         if (std::find(names.begin(), names.end(), chipName) == names.end()) {
             std::vector<Chip> chips;
             for (const auto& name : names) {
@@ -264,7 +264,7 @@ bool GpioLine::Open(const GpioLineSpec& spec, GpioBias bias, std::string& error)
             chips.push_back(found);
             for (std::uint32_t line = 0; line < found.lines && chip.Get() < 0; ++line) {
                 if (LineInfo(fd.Get(), line, info) &&
-                    Text(info.name, sizeof info.name) == spec.name) {
+                    Text(info.name, sizeof info.name) == id.name) {
                     chipName = name;
                     offset = line;
                     chip.Reset(fd.Release());
@@ -276,7 +276,7 @@ bool GpioLine::Open(const GpioLineSpec& spec, GpioBias bias, std::string& error)
             // A chip we may not open may hold the line: that is the fix then.
             error = !denied.empty()
                         ? denied
-                        : "no GPIO line named " + spec.name + "; chips: " + ChipList(chips) +
+                        : "no GPIO line named " + id.name + "; chips: " + ChipList(chips) +
                               " (or give chip and offset, as gpio:gpiochip0:4)";
             return false;
         }

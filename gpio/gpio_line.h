@@ -14,13 +14,13 @@ std::optional<GpioBias> ParseGpioBias(std::string_view text);  // pull-up|pull-d
 
 // Which line: by its name, searched over all chips ("GPIO4"), or by chip and
 // offset ("gpiochip0:4", "/dev/gpiochip0:4").
-struct GpioLineSpec {
+struct GpioLineId {
     std::string name;  // empty when given by chip and offset
     std::string chip;  // "gpiochip0"
     std::uint32_t offset = 0;
-    bool operator==(const GpioLineSpec&) const = default;
+    bool operator==(const GpioLineId&) const = default;
 };
-std::optional<GpioLineSpec> ParseGpioLineSpec(std::string_view text);
+std::optional<GpioLineId> ParseGpioLineId(std::string_view text);
 
 // True where the machine has a GPIO chip at all (/dev/gpiochip*).
 bool MachineHasGpioChip();
@@ -39,7 +39,7 @@ public:
 
     // Finds and requests the line; on failure false, and `error` holds one
     // line naming the fix.
-    bool Open(const GpioLineSpec& spec, GpioBias bias, std::string& error);
+    bool Open(const GpioLineId& id, GpioBias bias, std::string& error);
     void Close();
 
     // The descriptor to wait on (readable when events wait), -1 when closed.

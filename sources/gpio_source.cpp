@@ -52,8 +52,8 @@ bool GpioSource::Open() {
         return false;
     }
     const std::string lineText = request_.name.substr(kPrefix.size());
-    const auto spec = ParseGpioLineSpec(lineText);
-    if (!spec) {
+    const auto id = ParseGpioLineId(lineText);
+    if (!id) {
         Fail("\"" + lineText +
                  "\" names no GPIO line: give its name (gpio:GPIO4) or chip and "
                  "offset (gpio:gpiochip0:4)",
@@ -61,7 +61,7 @@ bool GpioSource::Open() {
         return false;
     }
     std::string error;
-    if (!line_.Open(*spec, request_.bias, error)) {
+    if (!line_.Open(*id, request_.bias, error)) {
         Fail(error);
         return false;
     }

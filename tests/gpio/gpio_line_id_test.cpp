@@ -5,13 +5,13 @@
 namespace skerrow {
 namespace {
 
-TEST(GpioLineSpec, ByNameOrByChipAndOffset) {
-    EXPECT_EQ(ParseGpioLineSpec("GPIO4"), (GpioLineSpec{"GPIO4", "", 0}));
-    EXPECT_EQ(ParseGpioLineSpec("gpiochip0:4"), (GpioLineSpec{"", "gpiochip0", 4}));
-    EXPECT_EQ(ParseGpioLineSpec("/dev/gpiochip4:27"), (GpioLineSpec{"", "gpiochip4", 27}));
+TEST(GpioLineId, ByNameOrByChipAndOffset) {
+    EXPECT_EQ(ParseGpioLineId("GPIO4"), (GpioLineId{"GPIO4", "", 0}));
+    EXPECT_EQ(ParseGpioLineId("gpiochip0:4"), (GpioLineId{"", "gpiochip0", 4}));
+    EXPECT_EQ(ParseGpioLineId("/dev/gpiochip4:27"), (GpioLineId{"", "gpiochip4", 27}));
     for (const char* bad : {"", "gpiochip0:", "gpiochip0:x", "gpiochip0:-1", "gpiochipX:4",
                             "gpiochip0:99999999999", "GPIO 4", "../etc/passwd"}) {
-        EXPECT_FALSE(ParseGpioLineSpec(bad).has_value()) << bad;
+        EXPECT_FALSE(ParseGpioLineId(bad).has_value()) << bad;
     }
 }
 
