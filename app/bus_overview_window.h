@@ -58,6 +58,9 @@ public:
     void SetOnRowActivated(std::function<void(std::uint8_t command)> handler) {
         onRowActivated_ = std::move(handler);
     }
+    // How the open source is doing beyond the bus's figures (a GPIO wire's
+    // line and hints), shown at the foot of the health panel when not empty.
+    void SetSourceHealth(std::function<std::string()> health) { sourceHealth_ = std::move(health); }
 
     QTableWidget* table = nullptr;
     QLabel* source = nullptr;
@@ -87,6 +90,7 @@ private:
     void RefreshHealth(BusTime now);
     // A tool tip showing over a cell shows what the cell holds now.
     void RefreshToolTip();
+    std::function<std::string()> sourceHealth_;
 
     BusStatistics& statistics_;
     Clock clock_;

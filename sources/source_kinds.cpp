@@ -4,8 +4,11 @@
 
 #include <cerrno>
 
+#include "gpio/gpio_line.h"
 #include "serial/device_source.h"
 #include "serial/open_port.h"
+#include "sources/edge_file_source.h"
+#include "sources/gpio_source.h"
 #include "sources/recording_source.h"
 #include "sources/simulated_source.h"
 
@@ -89,6 +92,19 @@ SourceKinds SourceKinds::Standard() {
          [](const std::string& source) { return source == "-"; },
          {},
          [](const SourceRequest& request) { return std::make_unique<RecordingSource>(request); }});
+    kinds.Add(
+        {kEdgeFileKind,
+         "edges:FILE",
+         "an edge file: what a GPIO pin gave, as text (--record-edges)",
+         [](const std::string& source) { return source.starts_with("edges:"); },
+         {{kEdgeFileEntryName, "", kEdgeFileEntryDescription}},
+         [](const SourceRequest& request) { return std::make_unique<EdgeFileSource>(request); }});
+    // Offered in the port list only where the machine has a GPIO chip.
+    std::vector<PortEntry> gpioEntries;
+    if (MachineHasGpioChip()) gpioEntries.push_back({kGpioEntryName, "", kGpioEntryDescription});
+    kinds.Add({kGpioKind, "gpio:LINE", "a bus wired to a GPIO pin: gpio:GPIO4, or gpio:gpiochip0:4",
+               [](const std::string& source) { return source.starts_with("gpio:"); }, gpioEntries,
+               [](const SourceRequest& request) { return std::make_unique<GpioSource>(request); }});
     return kinds;
 }
 

@@ -23,10 +23,11 @@ TEST(SourceKindWindow, AFakeKindIsListedBeforeRecordingAndSimAndOpens) {
 
     const int count = window->lstCOM->count();
     ASSERT_GE(count, 6);
-    EXPECT_EQ(window->lstCOM->item(count - 3)->text().toStdString(), "FAKE");
+    EXPECT_EQ(window->lstCOM->item(count - 4)->text().toStdString(), "FAKE");
+    EXPECT_EQ(window->lstCOM->item(count - 3)->text().toStdString(), "Edge file\u2026");
     EXPECT_EQ(window->lstCOM->item(count - 1)->text().toStdString(), "SIM");
 
-    window->lstCOM->setCurrentRow(count - 3);
+    window->lstCOM->setCurrentRow(count - 4);
     window->Command1->click();
     EXPECT_TRUE(window->Port().IsOpen());
     // Three datagrams, then the source ends and the port closes.

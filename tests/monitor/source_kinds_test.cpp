@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gpio/gpio_line.h"
 #include "tests/support/fake_source_kind.h"
 
 namespace skerrow {
@@ -20,6 +21,9 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         {SKERROW_TEST_DATA "/handmade-gateway.bin", kRecordingKind},
         {"trip.rec", kRecordingKind},
         {"fake:3", kRecordingKind},  // no such kind yet: a file of that name
+        {"gpio:GPIO4", kGpioKind},
+        {"gpio:gpiochip0:4", kGpioKind},
+        {"edges:wire.edges", kEdgeFileKind},
     };
     for (const auto& c : cases) {
         const SourceKind* kind = kinds.Resolve(c.source);
@@ -27,7 +31,13 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         EXPECT_EQ(kind->name, c.kind) << c.source;
     }
     EXPECT_NE(kinds.Find(kSimulatedBusKind), nullptr);
-    EXPECT_TRUE(kinds.PortEntries().empty());
+    // The kinds that ask before they open: "GPIO…" only where there is a chip.
+    std::vector<std::string> entries;
+    for (const PortEntry& entry : kinds.PortEntries()) entries.push_back(entry.name);
+    std::vector<std::string> expected;
+    if (MachineHasGpioChip()) expected.push_back(kGpioEntryName);
+    expected.push_back(kEdgeFileEntryName);
+    EXPECT_EQ(entries, expected);
 }
 
 TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
@@ -36,7 +46,7 @@ TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
     ASSERT_NE(kinds.Resolve("fake:3"), nullptr);
     EXPECT_EQ(kinds.Resolve("fake:3")->name, "fake bus");
     EXPECT_EQ(kinds.Resolve("trip.rec")->name, kRecordingKind);
-    ASSERT_EQ(kinds.PortEntries().size(), 1u);
+    ASSERT_EQ(kinds.PortEntries().size(), SourceKinds::Standard().PortEntries().size() + 1);
     EXPECT_EQ(kinds.PortEntries()[0].name, "FAKE");
     EXPECT_EQ(kinds.OfPortEntry("FAKE"), kinds.Resolve("fake:3"));
     EXPECT_NE(kinds.Help().find("  fake:N         N speed datagrams, then the end\n"),

@@ -14,10 +14,13 @@ const char* const kCliUsage =
     "                   [--record FILE] [--pace original|fast|N] [--from T] [--to T]\n"
     "                   [--json] [--stats]\n"
     "                   [--output log|nmea0183|stalk|json] [--serve tcp:PORT]\n"
-    "                   [--udp HOST:PORT] [--quiet] SOURCE\n"
+    "                   [--udp HOST:PORT] [--quiet]\n"
+    "                   [--gpio-invert auto|yes|no] [--gpio-bias pull-up|pull-down|none]\n"
+    "                   [--record-edges FILE] SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a recording (timed, or a bare marked\n"
-    "stream), or - for standard input. --simulate reads the built-in simulated bus.\n";
+    "stream), - for standard input, gpio:LINE for a bus wired to a GPIO pin, or\n"
+    "edges:FILE for an edge file. --simulate reads the built-in simulated bus.\n";
 
 const char* const kCliOptionHelp =
     "options:\n"
@@ -29,8 +32,8 @@ const char* const kCliOptionHelp =
     "  --lf                   end lines with LF instead of CR LF\n"
     "  --record FILE          also record the input to FILE (a regular file) with the\n"
     "                         time each chunk arrived\n"
-    "  --pace original|fast|N  a timed recording at its own pace, as fast as possible\n"
-    "                         (default) or N times faster (0.001 to 1000000)\n"
+    "  --pace original|fast|N  a timed recording or an edge file at its own pace, as fast\n"
+    "                         as possible (default) or N times faster (0.001 to 1000000)\n"
     "  --from T, --to T       only the part of a timed recording from/to T: a UTC time\n"
     "                         (2026-12-15T10:00:00Z) or an offset from its start\n"
     "                         (90s, 1:30, 1:02:30)\n"
@@ -43,6 +46,10 @@ const char* const kCliOptionHelp =
     "                         convention); not the log\n"
     "  --udp HOST:PORT        also send the output's lines as UDP datagrams (broadcast allowed)\n"
     "  --quiet                nothing to standard output (with --serve or --udp)\n"
+    "  --gpio-invert auto|yes|no  gpio: or edges: whether the input is inverted (an\n"
+    "                         optocoupler); auto (default) decides from the idle level\n"
+    "  --gpio-bias pull-up|pull-down|none  gpio: the pin's pull resistor (default pull-up)\n"
+    "  --record-edges FILE    gpio: also write the pin's events to FILE as an edge file\n"
     "  --simulate             read the built-in simulated bus instead of SOURCE\n"
     "  --seconds N            with --simulate: stop after N bus seconds\n"
     "  --seed N               with --simulate: the simulation's seed (default 1)\n"
@@ -189,6 +196,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     bool haveSource = false;
     bool onlyOperands = false;
     bool paceGiven = false;
+    bool gpioInvertGiven = false;
 
     const std::map<std::string, std::function<void()>> flags{
         {"--hex", [&] { options.log.showInputHex = 1; }},
@@ -234,7 +242,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         }
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
             arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp" &&
-            arg != "--pace" && arg != "--from" && arg != "--to") {
+            arg != "--pace" && arg != "--from" && arg != "--to" && arg != "--gpio-invert" &&
+            arg != "--gpio-bias" && arg != "--record-edges") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -258,6 +267,25 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             } else {
                 return Fail("--events takes byte or burst, not: " + value);
             }
+        } else if (arg == "--gpio-invert") {
+            if (value == "auto") {
+                options.gpioInvert = Inversion::Auto;
+            } else if (value == "yes") {
+                options.gpioInvert = Inversion::Yes;
+            } else if (value == "no") {
+                options.gpioInvert = Inversion::No;
+            } else {
+                return Fail("--gpio-invert takes auto, yes or no, not: " + value);
+            }
+            gpioInvertGiven = true;
+        } else if (arg == "--gpio-bias") {
+            options.gpioBias = ParseGpioBias(value);
+            if (!options.gpioBias) {
+                return Fail("--gpio-bias takes pull-up, pull-down or none, not: " + value);
+            }
+        } else if (arg == "--record-edges") {
+            if (value.empty()) return Fail("--record-edges needs a file name");
+            options.recordEdges = value;
         } else if (arg == "--pace") {
             const auto pace = ParsePace(value);
             if (!pace)
@@ -317,6 +345,14 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     if (!haveSource && !options.simulate) return Fail("no SOURCE given");
     if (options.simulate && (paceGiven || options.from || options.to)) {
         return Fail("--pace, --from and --to go with a recording as SOURCE");
+    }
+    const bool gpio = !options.simulate && options.source.starts_with("gpio:");
+    const bool edges = !options.simulate && options.source.starts_with("edges:");
+    if ((options.gpioBias || options.recordEdges) && !gpio) {
+        return Fail("--gpio-bias and --record-edges go with a GPIO pin (gpio:LINE) as SOURCE");
+    }
+    if (gpioInvertGiven && !gpio && !edges) {
+        return Fail("--gpio-invert goes with a GPIO pin (gpio:LINE) or an edge file (edges:FILE)");
     }
     if (options.from && options.to && options.from->absolute == options.to->absolute &&
         options.from->micros > options.to->micros) {

@@ -43,6 +43,11 @@ struct CliOptions {
     std::optional<std::uint16_t> servePort;  // --serve tcp:PORT, on every interface
     std::optional<std::string> udpTarget;    // --udp HOST:PORT
     bool quiet = false;                      // nothing to standard output
+    // A GPIO pin or an edge file as SOURCE: the input's inversion; a pin's
+    // pull, and a file for the pin's events.
+    Inversion gpioInvert = Inversion::Auto;
+    std::optional<GpioBias> gpioBias;
+    std::optional<std::string> recordEdges;
 };
 
 struct CliParseResult {

@@ -72,6 +72,9 @@ SourceRequest RequestOf(const CliOptions& options) {
     request.seed = options.seed;
     request.seconds = options.seconds;
     request.fast = options.fast;
+    request.inversion = options.gpioInvert;
+    if (options.gpioBias) request.bias = *options.gpioBias;
+    request.recordEdges = options.recordEdges;
     return request;
 }
 
@@ -135,7 +138,15 @@ private:
     void WriteStatsIfWanted() {
         if (!options_.stats || !statsWanted) return;
         statsWanted = 0;
-        std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+        WriteStats();
+    }
+    // The overview, then how the source is doing (a wire's figures).
+    void WriteStats() const {
+        std::cerr << StatisticsTable(core_.Statistics(), Now());
+        if (const std::string health = source_.Health(); !health.empty()) {
+            std::cerr << health << "\n";
+        }
+        std::cerr << std::flush;
     }
     bool WriteText() {
         if (output_->Write(core_.Text())) return true;
@@ -266,7 +277,7 @@ int Run::Go() {
 
 int Run::End(int status) {
     source_.Close();
-    if (options_.stats) std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+    if (options_.stats) WriteStats();
     const std::uint64_t dropped = output_ ? output_->Abandon() : 0;
     if (dropped > 0) {
         std::cerr << "skerrow-log: standard output did not keep up; " << dropped
@@ -336,8 +347,8 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     // Watched from before a device is opened, so a signal never kills the
     // program with the port half configured.
     std::optional<SignalWatch> stop;
-    if (options.simulate || kind->name == kSerialDeviceKind || options.servePort ||
-        options.udpTarget || record || options.pace > 0) {
+    if (options.simulate || kind->name == kSerialDeviceKind || kind->name == kGpioKind ||
+        options.servePort || options.udpTarget || record || options.pace > 0) {
         stop.emplace();
     }
     if (stop && stop->Received()) return 0;
