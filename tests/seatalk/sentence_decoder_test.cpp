@@ -7,6 +7,7 @@
 
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
+#include "seatalk/sentences/sentence_detection.h"
 
 namespace skerrow {
 namespace {
@@ -271,6 +272,28 @@ TEST(SentenceDecoder, ADatagramOfTheWrongLengthIsCutAsOneFromASerialPort) {
                      [&](std::span<const std::uint8_t> chunk) { fromSentences.Feed(chunk); });
         EXPECT_EQ(fromSentences.Text(), serialLog) << damaged;
         EXPECT_EQ(fromSentences.cuts, 1) << damaged;
+    }
+}
+
+TEST(SentenceDetection, TheFirstNonEmptyLineDecides) {
+    struct Case {
+        std::string start;
+        std::optional<bool> sentences;
+    };
+    const std::vector<Case> cases = {
+        {"$STALK,00,02,60,3F,01*1D\r\n", true},
+        {"\r\n\r\n  !AIVDM,1", true},
+        {"\\s:mux*00\\$STALK", true},
+        {"\n\t$", true},
+        {"\x89SKERROW", false},                       // a timed recording
+        {std::string("\xFF\x00\x00\x02", 4), false},  // a marked stream
+        {"STALK,00", false},
+        {"", std::nullopt},
+        {"\r\n \t\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.start.data());
+        EXPECT_EQ(LooksLikeSentences({bytes, c.start.size()}), c.sentences) << c.start;
     }
 }
 
