@@ -34,6 +34,8 @@ struct SourceRequest {
     std::uint64_t seed = 1;
     std::optional<std::uint64_t> seconds;
     bool fast = false;
+    // A converter's serial port (stalk:DEVICE): its speed, 8N1.
+    int baud = 4800;
 };
 
 }  // namespace skerrow

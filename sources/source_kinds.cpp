@@ -7,6 +7,7 @@
 #include "serial/device_source.h"
 #include "serial/open_port.h"
 #include "sources/recording_source.h"
+#include "sources/sentence_sources.h"
 #include "sources/simulated_source.h"
 
 namespace skerrow {
@@ -63,7 +64,8 @@ SourceKinds SourceKinds::Standard() {
     kinds.Add(
         {kRecordingKind,
          "FILE",
-         "a recording: timed, or a bare marked stream (from cat or an older version)",
+         "a recording: timed, or a bare marked stream (from cat or an older version), or a "
+         "converter's sentences (the first line begins with $, ! or \\)",
          [](const std::string&) { return true; },
          {},
          [](const SourceRequest& request) { return std::make_unique<RecordingSource>(request); }});
@@ -75,6 +77,32 @@ SourceKinds SourceKinds::Standard() {
                [](const SourceRequest& request) {
                    return std::make_unique<CommandLineDevice>(request);
                }});
+    // A converter's sentences ($STALK, $PSMDST). The window offers all three
+    // through one entry, which asks which (see kConverterEntryName).
+    kinds.Add({kUdpSentencesKind,
+               "udp:[ADDR:]PORT",
+               "a converter's sentences in UDP datagrams to this port (or group)",
+               [](const std::string& source) { return source.starts_with("udp:"); },
+               {},
+               [](const SourceRequest& request) {
+                   return std::make_unique<UdpSentenceSource>(request);
+               }});
+    kinds.Add({kTcpSentencesKind,
+               "tcp:HOST:PORT",
+               "a converter's or multiplexer's sentences from its TCP server, reconnecting",
+               [](const std::string& source) { return source.starts_with("tcp:"); },
+               {{kConverterEntryName, "", kConverterEntryDescription}},
+               [](const SourceRequest& request) {
+                   return std::make_unique<TcpSentenceSource>(request);
+               }});
+    kinds.Add({kStalkSerialKind,
+               "stalk:DEVICE",
+               "a converter's sentences on a serial port, 8N1 at --baud (4800 by default)",
+               [](const std::string& source) { return source.starts_with("stalk:"); },
+               {},
+               [](const SourceRequest& request) {
+                   return std::make_unique<StalkSerialSource>(request);
+               }});
     kinds.Add(
         {kSimulatedBusKind,
          "--simulate",
@@ -85,7 +113,7 @@ SourceKinds SourceKinds::Standard() {
     kinds.Add(
         {kStandardInputKind,
          "-",
-         "standard input: a recording or a marked stream",
+         "standard input: a recording, a marked stream or a converter's sentences",
          [](const std::string& source) { return source == "-"; },
          {},
          [](const SourceRequest& request) { return std::make_unique<RecordingSource>(request); }});

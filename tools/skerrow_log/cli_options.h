@@ -43,6 +43,7 @@ struct CliOptions {
     std::optional<std::uint16_t> servePort;  // --serve tcp:PORT, on every interface
     std::optional<std::string> udpTarget;    // --udp HOST:PORT
     bool quiet = false;                      // nothing to standard output
+    std::optional<int> baud;                 // a converter's serial port (stalk:DEVICE)
 };
 
 struct CliParseResult {

@@ -72,6 +72,7 @@ SourceRequest RequestOf(const CliOptions& options) {
     request.seed = options.seed;
     request.seconds = options.seconds;
     request.fast = options.fast;
+    if (options.baud) request.baud = *options.baud;
     return request;
 }
 
@@ -117,8 +118,13 @@ private:
 class Run {
 public:
     Run(const CliOptions& options, BusSource& source, RecordFile* record, MonitorCore& core,
-        const SignalWatch* stop)
-        : options_(options), source_(source), record_(record), core_(core), stop_(stop) {}
+        const SignalWatch* stop, bool sourceHealth)
+        : options_(options),
+          source_(source),
+          record_(record),
+          core_(core),
+          stop_(stop),
+          sourceHealth_(sourceHealth) {}
 
     int Go();
 
@@ -135,7 +141,15 @@ private:
     void WriteStatsIfWanted() {
         if (!options_.stats || !statsWanted) return;
         statsWanted = 0;
-        std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+        WriteStats();
+    }
+    void WriteStats() {
+        std::cerr << StatisticsTable(core_.Statistics(), Now());
+        // What the source says of itself: a converter's sentence counts.
+        if (const std::string health = source_.Health(); sourceHealth_ && !health.empty()) {
+            std::cerr << health << "\n";
+        }
+        std::cerr << std::flush;
     }
     bool WriteText() {
         if (output_->Write(core_.Text())) return true;
@@ -155,6 +169,9 @@ private:
     RecordFile* record_;
     MonitorCore& core_;
     const SignalWatch* stop_;
+    // Whether --stats adds what the source says of itself (a converter's
+    // sentence counts); a device's adapter is in the table already.
+    bool sourceHealth_;
     SourceTraits traits_;
     bool begun_ = false;
     std::optional<StandardOutput> output_;
@@ -237,6 +254,9 @@ int Run::Go() {
         // Not yet time to read: a rest, a chunk not due, input not there.
         if (next == Next::Again) continue;
         const auto status = source_.Read(deliver);
+        for (const std::string& notice : source_.TakeNotices()) {
+            std::cerr << "skerrow-log: " << notice << "\n";
+        }
         if (stopped_) return End(status_);
         if (!begun_ && source_.Ready() && !Begin()) return End(status_);
         if (begun_ && !WriteText()) return End(status_);
@@ -266,7 +286,7 @@ int Run::Go() {
 
 int Run::End(int status) {
     source_.Close();
-    if (options_.stats) std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+    if (options_.stats) WriteStats();
     const std::uint64_t dropped = output_ ? output_->Abandon() : 0;
     if (dropped > 0) {
         std::cerr << "skerrow-log: standard output did not keep up; " << dropped
@@ -336,8 +356,8 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     // Watched from before a device is opened, so a signal never kills the
     // program with the port half configured.
     std::optional<SignalWatch> stop;
-    if (options.simulate || kind->name == kSerialDeviceKind || options.servePort ||
-        options.udpTarget || record || options.pace > 0) {
+    if (options.simulate || kind->name == kSerialDeviceKind || NamesConverter(options.source) ||
+        options.servePort || options.udpTarget || record || options.pace > 0) {
         stop.emplace();
     }
     if (stop && stop->Received()) return 0;
@@ -345,7 +365,8 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
         std::cerr << "skerrow-log: " << source->Message() << "\n";
         return source->UsageError() ? 2 : 1;
     }
-    Run run(options, *source, record.get(), core, stop ? &*stop : nullptr);
+    Run run(options, *source, record.get(), core, stop ? &*stop : nullptr,
+            kind->name != kSerialDeviceKind);
     return run.Go();
 }
 
