@@ -46,6 +46,11 @@ public:
     void Refresh();
     // The table row of a command byte, or -1.
     int RowOf(std::uint8_t command) const;
+    // Lines the source adds to the health panel (a converter's connection
+    // and sentence counts); empty adds nothing.
+    void SetSourceHealth(std::function<std::string()> sourceHealth) {
+        sourceHealth_ = std::move(sourceHealth);
+    }
     // Called with a row's command byte when the user double-clicks the row.
     void SetOnRowActivated(std::function<void(std::uint8_t command)> handler) {
         onRowActivated_ = std::move(handler);
@@ -80,6 +85,7 @@ private:
     BusStatistics& statistics_;
     Clock clock_;
     DriverText driver_;
+    std::function<std::string()> sourceHealth_;
     QTimer* timer_ = nullptr;
     std::optional<BusTime> healthShownAt_;
     std::map<std::uint8_t, RowCells> rows_;

@@ -512,6 +512,8 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
         overview_ = new BusOverviewWindow(
             core_.Statistics(), [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
+        overview_->SetSourceHealth(
+            [this] { return MSComm1->IsOpen() ? MSComm1->SourceHealth() : std::string(); });
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
         AddRecordingPanel(*overview_);

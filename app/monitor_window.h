@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/main_window.h"
 #include "seatalk/decode/text_locale.h"
@@ -14,7 +17,12 @@ namespace skerrow {
 // the entries of the source kinds that offer one (`kinds`, the table
 // skerrow-log's SOURCE resolves through too), "Recording…" and the simulated
 // bus "SIM" last. `boxes` must outlive the window. Not yet loaded or shown.
+//
+// The converter's entry asks `ask` which converter to open, offering the last
+// answer (a dialog when not given); nullopt when the user cancelled.
+using ConverterAsker = std::function<std::optional<std::string>(const std::string& last)>;
 std::unique_ptr<MainWindow> MakeMonitorWindow(MessageBoxes& boxes, TextLocale locale,
-                                              const SourceKinds& kinds = SourceKinds::Standard());
+                                              const SourceKinds& kinds = SourceKinds::Standard(),
+                                              ConverterAsker ask = {});
 
 }  // namespace skerrow

@@ -47,6 +47,9 @@ public:
     }
 
     // The device of the open port; empty while closed or not a device.
+    std::string SourceHealth() const override {
+        return open_ && source_ && !device_ ? source_->Health() : std::string();
+    }
     std::string DevicePath() const { return open_ && device_ ? device_->Path() : std::string(); }
     // The least time between two reads; 0 reads at every wake-up. Five reads
     // a second keep the log live and cost a fraction of the wake-ups a read

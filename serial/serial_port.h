@@ -39,6 +39,9 @@ public:
     virtual bool IsOpen() const = 0;
     // The kernel driver of the open port ("ftdi_sio", ...); empty when unknown.
     virtual std::string DriverName() const { return {}; }
+    // What a source other than a device says of itself (a converter's
+    // connection and sentence counts), for the overview; empty when nothing.
+    virtual std::string SourceHealth() const { return {}; }
 
     void SetOnData(DataHandler handler) { onData_ = std::move(handler); }
     void SetOnDeviceLost(LostHandler handler) { onDeviceLost_ = std::move(handler); }

@@ -21,12 +21,15 @@ TEST(SourceKindWindow, AFakeKindIsListedBeforeRecordingAndSimAndOpens) {
     const auto window = MakeMonitorWindow(boxes, TextLocale{}, kinds);
     window->Load(15360, 11520);
 
+    // FAKE, the converter's entry (a kind of the standard table), then the
+    // recording player and SIM.
     const int count = window->lstCOM->count();
-    ASSERT_GE(count, 6);
-    EXPECT_EQ(window->lstCOM->item(count - 3)->text().toStdString(), "FAKE");
+    ASSERT_GE(count, 7);
+    EXPECT_EQ(window->lstCOM->item(count - 4)->text().toStdString(), "FAKE");
+    EXPECT_EQ(window->lstCOM->item(count - 3)->text().toStdString(), kConverterEntryName);
     EXPECT_EQ(window->lstCOM->item(count - 1)->text().toStdString(), "SIM");
 
-    window->lstCOM->setCurrentRow(count - 3);
+    window->lstCOM->setCurrentRow(count - 4);
     window->Command1->click();
     EXPECT_TRUE(window->Port().IsOpen());
     // Three datagrams, then the source ends and the port closes.
