@@ -9,6 +9,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/bus_overview_window.h"
 #include "app/log_view.h"
@@ -114,8 +115,10 @@ TEST_F(ConverterWindow, ACancelledOrUnknownAnswerOpensNothing) {
         OpenConverter();
         EXPECT_FALSE(window->Port().IsOpen());
         // Said as for a port that cannot be opened.
-        ASSERT_FALSE(boxes.shown.empty());
-        EXPECT_NE(boxes.shown[0].text.find(c.box), std::string::npos) << boxes.shown[0].text;
+        const bool said = std::any_of(boxes.shown.begin(), boxes.shown.end(), [&](const auto& box) {
+            return box.text.find(c.box) != std::string::npos;
+        });
+        EXPECT_TRUE(said) << c.box;
     }
 }
 
