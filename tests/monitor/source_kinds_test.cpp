@@ -20,6 +20,10 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         {SKERROW_TEST_DATA "/handmade-gateway.bin", kRecordingKind},
         {"trip.rec", kRecordingKind},
         {"fake:3", kRecordingKind},  // no such kind yet: a file of that name
+        {"stalk:/dev/ttyUSB0", kStalkSerialKind},
+        {"tcp:192.168.4.1:10110", kTcpSentencesKind},
+        {"udp:10110", kUdpSentencesKind},
+        {"udp:239.2.1.1:2000", kUdpSentencesKind},
     };
     for (const auto& c : cases) {
         const SourceKind* kind = kinds.Resolve(c.source);
@@ -27,7 +31,9 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         EXPECT_EQ(kind->name, c.kind) << c.source;
     }
     EXPECT_NE(kinds.Find(kSimulatedBusKind), nullptr);
-    EXPECT_TRUE(kinds.PortEntries().empty());
+    // The window's one entry for every kind of converter.
+    ASSERT_EQ(kinds.PortEntries().size(), 1u);
+    EXPECT_EQ(kinds.PortEntries()[0].name, kConverterEntryName);
 }
 
 TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
@@ -36,8 +42,9 @@ TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
     ASSERT_NE(kinds.Resolve("fake:3"), nullptr);
     EXPECT_EQ(kinds.Resolve("fake:3")->name, "fake bus");
     EXPECT_EQ(kinds.Resolve("trip.rec")->name, kRecordingKind);
-    ASSERT_EQ(kinds.PortEntries().size(), 1u);
+    ASSERT_EQ(kinds.PortEntries().size(), 2u);
     EXPECT_EQ(kinds.PortEntries()[0].name, "FAKE");
+    EXPECT_EQ(kinds.PortEntries()[1].name, kConverterEntryName);
     EXPECT_EQ(kinds.OfPortEntry("FAKE"), kinds.Resolve("fake:3"));
     EXPECT_NE(kinds.Help().find("  fake:N         N speed datagrams, then the end\n"),
               std::string::npos)

@@ -62,6 +62,23 @@ TEST(ConverterInterop, StalkOutputPipedIntoStandardInputGivesTheSameDatagramLine
         ASSERT_FALSE(expected.empty()) << input;
         EXPECT_EQ(LinesWith(piped, "m:"), expected) << input;
     }
+
+    // A file of sentences is told by its first line too, and --stats counts them.
+    skerrow::testing::TempDir dir;
+    const std::string file = dir.path() + "/sentences.txt";
+    int status = -1;
+    Shell(kLog + " --output stalk --simulate --seconds 10 --fast > '" + file + "'", status);
+    ASSERT_EQ(status, 0);
+    const std::string lines = skerrow::testing::ReadFile(file);
+    const auto count = std::to_string(LinesWith(lines, "$STALK").size());
+    const std::string stats =
+        Shell(kLog + " --quiet --output json --stats '" + file + "' 2>&1 >/dev/null", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(stats.find("sentences: stalk " + count +
+                         ", psmdst 0, bad checksum 0, other NMEA 0, not NMEA 0, sent by the "
+                         "converter 0\ntiming and parity are not known"),
+              std::string::npos)
+        << stats;
 }
 
 std::string WithoutTimes(const std::string& line) {
