@@ -90,11 +90,11 @@ private:
     void RefreshHealth(BusTime now);
     // A tool tip showing over a cell shows what the cell holds now.
     void RefreshToolTip();
-    std::function<std::string()> sourceHealth_;
 
     BusStatistics& statistics_;
     Clock clock_;
     DriverText driver_;
+    std::function<std::string()> sourceHealth_;
     QTimer* timer_ = nullptr;
     std::optional<BusTime> healthShownAt_;
     std::map<std::uint8_t, RowCells> rows_;

@@ -1,6 +1,7 @@
 #include "app/monitor_window.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QPointer>
 #include <QSettings>
 #include <map>
@@ -10,6 +11,23 @@
 
 namespace skerrow {
 namespace {
+
+// A source that cannot be had: its Open fails with the reason, which the
+// window shows as for a port that cannot be opened.
+class RefusedSource final : public BusSource {
+public:
+    explicit RefusedSource(std::string reason) : reason_(std::move(reason)) {}
+    bool Open() override {
+        Fail(reason_);
+        return false;
+    }
+    SourceTraits Traits() const override { return {}; }
+    SourceWait NextWait() const override { return {}; }
+    Status Read(const Deliver&) override { return Status::Ended; }
+
+private:
+    std::string reason_;
+};
 
 // The window's own dialogs for the questions not given.
 void AskWithDialogs(SourceQuestions& questions, std::shared_ptr<QPointer<QWidget>> parent) {
@@ -28,6 +46,19 @@ void AskWithDialogs(SourceQuestions& questions, std::shared_ptr<QPointer<QWidget
                                                 QString(),
                                                 QObject::tr("Edge files (*.edges);;All files (*)"))
                 .toStdString();
+        };
+    }
+    if (!questions.converter) {
+        questions.converter = [parent](const std::string& last) -> std::optional<std::string> {
+            bool ok = false;
+            const QString text = QInputDialog::getText(
+                *parent, QObject::tr("Converter"),
+                QObject::tr("The converter's sentences ($STALK, $PSMDST) from\n"
+                            "stalk:DEVICE (a serial port, 4800 baud, 8N1), tcp:HOST:PORT or "
+                            "udp:[ADDRESS:]PORT:"),
+                QLineEdit::Normal, QString::fromStdString(last), &ok);
+            if (!ok) return std::nullopt;
+            return text.trimmed().toStdString();
         };
     }
 }
@@ -70,10 +101,13 @@ std::unique_ptr<MainWindow> MakeMonitorWindow(MessageBoxes& boxes, TextLocale lo
         (*answers)[*name] = request;
         return true;
     };
+    // The converter last asked for, offered again next time.
+    auto lastConverter = std::make_shared<std::string>("tcp:192.168.4.1:10110");
     // An entry of a source kind opens a source of that kind: by the answer
-    // given for it, or by the entry's name.
-    auto openSource = [entryName, kinds,
-                       answers](std::int16_t number) -> std::unique_ptr<BusSource> {
+    // given for it, or by the entry's name. The converter's entry asks which
+    // converter, and opens that through the table.
+    auto openSource = [entryName, kinds, answers, questions,
+                       lastConverter](std::int16_t number) -> std::unique_ptr<BusSource> {
         const auto name = entryName(number);
         const SourceKind* kind = name ? kinds.OfPortEntry(*name) : nullptr;
         if (!kind) return nullptr;
@@ -81,6 +115,18 @@ std::unique_ptr<MainWindow> MakeMonitorWindow(MessageBoxes& boxes, TextLocale lo
         request.name = *name;
         if (const auto answer = answers->find(*name); answer != answers->end()) {
             request = answer->second;
+        }
+        if (*name == kConverterEntryName) {
+            const std::optional<std::string> answer = questions.converter(*lastConverter);
+            if (!answer) return std::make_unique<RefusedSource>("No converter was chosen.");
+            kind = NamesConverter(*answer) ? kinds.Resolve(*answer) : nullptr;
+            if (!kind) {
+                return std::make_unique<RefusedSource>(
+                    "\"" + *answer +
+                    "\" names no converter: stalk:DEVICE, tcp:HOST:PORT or udp:[ADDRESS:]PORT.");
+            }
+            *lastConverter = *answer;
+            request.name = *answer;
         }
         return kind->make(request);
     };

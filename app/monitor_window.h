@@ -21,13 +21,16 @@ struct SourceQuestions {
     std::function<std::optional<GpioChoice>()> gpio;
     // "Edge file…": the file to play; empty when the user cancels.
     std::function<std::string()> edgeFile;
+    // "Converter…": stalk:DEVICE, tcp:HOST:PORT or udp:[ADDRESS:]PORT, offered
+    // the last answer; nullopt when the user cancels.
+    std::function<std::optional<std::string>(const std::string& last)> converter;
 };
 
 // The window as the program runs it: the Linux serial control on the port list
 // COM1 to COM3, the serial devices present (rescanned as they come and go),
 // the entries of the source kinds that offer one (`kinds`, the table
 // skerrow-log's SOURCE resolves through too: "GPIO…" where the machine has a
-// GPIO chip, "Edge file…"), "Recording…" and the simulated bus "SIM" last.
+// GPIO chip, "Edge file…", "Converter…"), "Recording…" and the simulated bus "SIM" last.
 // `boxes` must outlive the window. Not yet loaded or shown.
 std::unique_ptr<MainWindow> MakeMonitorWindow(MessageBoxes& boxes, TextLocale locale,
                                               const SourceKinds& kinds = SourceKinds::Standard(),

@@ -42,6 +42,8 @@ struct SourceRequest {
     Inversion inversion = Inversion::Auto;
     GpioBias bias = GpioBias::PullUp;
     std::optional<std::string> recordEdges;
+    // A converter's serial port (stalk:DEVICE): its speed, 8N1.
+    int baud = 4800;
 };
 
 }  // namespace skerrow

@@ -87,4 +87,20 @@ inline constexpr const char* kEdgeFileEntryDescription =
     "Plays an edge file (what a GPIO pin gave, recorded with skerrow-log --record-edges); asks "
     "for the file";
 
+inline constexpr const char* kStalkSerialKind = "converter on a serial port";
+inline constexpr const char* kTcpSentencesKind = "converter over TCP";
+inline constexpr const char* kUdpSentencesKind = "converter over UDP";
+
+// The window's one entry for a converter: on Open it asks for stalk:DEVICE,
+// tcp:HOST:PORT or udp:[ADDR:]PORT (and remembers the answer), which then
+// resolves through the table as skerrow-log's SOURCE does.
+inline constexpr const char* kConverterEntryName = "Converter\u2026";
+inline constexpr const char* kConverterEntryDescription =
+    "A converter that passes the bus's datagrams on as $STALK or $PSMDST sentences, on a serial "
+    "port, as a TCP server or over UDP: asks which on Open";
+// Whether a SOURCE names a converter's sentences (stalk:, tcp: or udp:).
+inline bool NamesConverter(const std::string& source) {
+    return source.starts_with("stalk:") || source.starts_with("tcp:") || source.starts_with("udp:");
+}
+
 }  // namespace skerrow

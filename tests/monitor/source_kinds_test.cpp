@@ -24,6 +24,10 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         {"gpio:GPIO4", kGpioKind},
         {"gpio:gpiochip0:4", kGpioKind},
         {"edges:wire.edges", kEdgeFileKind},
+        {"stalk:/dev/ttyUSB0", kStalkSerialKind},
+        {"tcp:192.168.4.1:10110", kTcpSentencesKind},
+        {"udp:10110", kUdpSentencesKind},
+        {"udp:239.2.1.1:2000", kUdpSentencesKind},
     };
     for (const auto& c : cases) {
         const SourceKind* kind = kinds.Resolve(c.source);
@@ -31,10 +35,11 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         EXPECT_EQ(kind->name, c.kind) << c.source;
     }
     EXPECT_NE(kinds.Find(kSimulatedBusKind), nullptr);
-    // The kinds that ask before they open: "GPIO…" only where there is a chip.
+    // The window's one entry for every kind of converter, then the kinds that
+    // ask before they open: "GPIO…" only where there is a chip.
     std::vector<std::string> entries;
     for (const PortEntry& entry : kinds.PortEntries()) entries.push_back(entry.name);
-    std::vector<std::string> expected;
+    std::vector<std::string> expected{kConverterEntryName};
     if (MachineHasGpioChip()) expected.push_back(kGpioEntryName);
     expected.push_back(kEdgeFileEntryName);
     EXPECT_EQ(entries, expected);
@@ -48,6 +53,7 @@ TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
     EXPECT_EQ(kinds.Resolve("trip.rec")->name, kRecordingKind);
     ASSERT_EQ(kinds.PortEntries().size(), SourceKinds::Standard().PortEntries().size() + 1);
     EXPECT_EQ(kinds.PortEntries()[0].name, "FAKE");
+    EXPECT_EQ(kinds.PortEntries()[1].name, kConverterEntryName);
     EXPECT_EQ(kinds.OfPortEntry("FAKE"), kinds.Resolve("fake:3"));
     EXPECT_NE(kinds.Help().find("  fake:N         N speed datagrams, then the end\n"),
               std::string::npos)

@@ -54,6 +54,7 @@ const char* const kCliOptionHelp =
     "  --seconds N            with --simulate: stop after N bus seconds\n"
     "  --seed N               with --simulate: the simulation's seed (default 1)\n"
     "  --fast                 with --simulate: as fast as possible, not at bus pace\n"
+    "  --baud N               with stalk:DEVICE: 4800 (default), 9600, 38400, 57600 or 115200\n"
     "  -h, --help             show this help\n";
 
 namespace {
@@ -243,7 +244,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
             arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp" &&
             arg != "--pace" && arg != "--from" && arg != "--to" && arg != "--gpio-invert" &&
-            arg != "--gpio-bias" && arg != "--record-edges") {
+            arg != "--gpio-bias" && arg != "--record-edges" && arg != "--baud") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -307,6 +308,13 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             const auto number = ParseCount(value);
             if (!number) return Fail(arg + " takes a whole number, not: " + value);
             (arg == "--seconds" ? options.seconds : seedValue) = *number;
+        } else if (arg == "--baud") {
+            const auto number = ParseCount(value);
+            if (!number || (*number != 4800 && *number != 9600 && *number != 38400 &&
+                            *number != 57600 && *number != 115200)) {
+                return Fail("--baud takes 4800, 9600, 38400, 57600 or 115200, not: " + value);
+            }
+            options.baud = static_cast<int>(*number);
         } else if (arg == "--output") {
             if (value == "log") {
                 options.output = OutputFormat::Log;
@@ -343,6 +351,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         return Fail("--seconds, --seed and --fast go with --simulate");
     }
     if (!haveSource && !options.simulate) return Fail("no SOURCE given");
+    if (options.baud && !options.source.starts_with("stalk:")) {
+        return Fail("--baud goes with a converter's serial port, stalk:DEVICE");
+    }
     if (options.simulate && (paceGiven || options.from || options.to)) {
         return Fail("--pace, --from and --to go with a recording as SOURCE");
     }

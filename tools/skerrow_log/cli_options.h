@@ -48,6 +48,7 @@ struct CliOptions {
     Inversion gpioInvert = Inversion::Auto;
     std::optional<GpioBias> gpioBias;
     std::optional<std::string> recordEdges;
+    std::optional<int> baud;  // a converter's serial port (stalk:DEVICE)
 };
 
 struct CliParseResult {

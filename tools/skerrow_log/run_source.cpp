@@ -75,6 +75,7 @@ SourceRequest RequestOf(const CliOptions& options) {
     request.inversion = options.gpioInvert;
     if (options.gpioBias) request.bias = *options.gpioBias;
     request.recordEdges = options.recordEdges;
+    if (options.baud) request.baud = *options.baud;
     return request;
 }
 
@@ -120,8 +121,13 @@ private:
 class Run {
 public:
     Run(const CliOptions& options, BusSource& source, RecordFile* record, MonitorCore& core,
-        const SignalWatch* stop)
-        : options_(options), source_(source), record_(record), core_(core), stop_(stop) {}
+        const SignalWatch* stop, bool sourceHealth)
+        : options_(options),
+          source_(source),
+          record_(record),
+          core_(core),
+          stop_(stop),
+          sourceHealth_(sourceHealth) {}
 
     int Go();
 
@@ -140,10 +146,10 @@ private:
         statsWanted = 0;
         WriteStats();
     }
-    // The overview, then how the source is doing (a wire's figures).
-    void WriteStats() const {
+    void WriteStats() {
         std::cerr << StatisticsTable(core_.Statistics(), Now());
-        if (const std::string health = source_.Health(); !health.empty()) {
+        // What the source says of itself: a converter's sentence counts.
+        if (const std::string health = source_.Health(); sourceHealth_ && !health.empty()) {
             std::cerr << health << "\n";
         }
         std::cerr << std::flush;
@@ -166,6 +172,9 @@ private:
     RecordFile* record_;
     MonitorCore& core_;
     const SignalWatch* stop_;
+    // Whether --stats adds what the source says of itself (a converter's
+    // sentence counts); a device's adapter is in the table already.
+    bool sourceHealth_;
     SourceTraits traits_;
     bool begun_ = false;
     std::optional<StandardOutput> output_;
@@ -248,6 +257,9 @@ int Run::Go() {
         // Not yet time to read: a rest, a chunk not due, input not there.
         if (next == Next::Again) continue;
         const auto status = source_.Read(deliver);
+        for (const std::string& notice : source_.TakeNotices()) {
+            std::cerr << "skerrow-log: " << notice << "\n";
+        }
         if (stopped_) return End(status_);
         if (!begun_ && source_.Ready() && !Begin()) return End(status_);
         if (begun_ && !WriteText()) return End(status_);
@@ -348,7 +360,8 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     // program with the port half configured.
     std::optional<SignalWatch> stop;
     if (options.simulate || kind->name == kSerialDeviceKind || kind->name == kGpioKind ||
-        options.servePort || options.udpTarget || record || options.pace > 0) {
+        NamesConverter(options.source) || options.servePort || options.udpTarget || record ||
+        options.pace > 0) {
         stop.emplace();
     }
     if (stop && stop->Received()) return 0;
@@ -356,7 +369,8 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
         std::cerr << "skerrow-log: " << source->Message() << "\n";
         return source->UsageError() ? 2 : 1;
     }
-    Run run(options, *source, record.get(), core, stop ? &*stop : nullptr);
+    Run run(options, *source, record.get(), core, stop ? &*stop : nullptr,
+            kind->name != kSerialDeviceKind);
     return run.Go();
 }
 
