@@ -33,6 +33,9 @@ public:
         if (pid_ == 0) {
             dup2(out[1], 1);
             dup2(err[1], 2);
+            // Only the test reads them: its reader gone means no reader at all.
+            close(out[0]);
+            close(err[0]);
             if (record.empty()) {
                 execl(SKERROW_LOG_BINARY, "skerrow-log", "--lf", device.c_str(), nullptr);
             } else {
@@ -91,6 +94,11 @@ public:
     }
 
     pid_t Pid() const { return pid_; }
+    // The reader of standard output goes away.
+    void CloseOutput() {
+        close(out_);
+        out_ = -1;
+    }
     std::string output;
     std::string errors;
 
@@ -184,6 +192,41 @@ TEST(SkerrowLogDevice, SignalRightAfterConfigurationEndsCleanly) {
         kill(monitor.Pid(), run % 2 ? SIGINT : SIGTERM);
         EXPECT_EQ(monitor.ExitStatus(), 0) << "run " << run << ": " << monitor.errors;
     }
+}
+
+// The terminal closing (SIGHUP) and Ctrl+\ (SIGQUIT) end the run as SIGTERM
+// does: the port's own settings are given back and the status is 0.
+TEST(SkerrowLogDevice, HangUpAndQuitGiveThePortBack) {
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
+        const termios before = pty.SlaveSettings();
+        RunningMonitor monitor(pty.SlavePath());
+        ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
+        kill(monitor.Pid(), signal);
+        EXPECT_EQ(monitor.ExitStatus(), 0) << "signal " << signal << ": " << monitor.errors;
+        const termios after = pty.SlaveSettings();
+        EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before)) << "signal " << signal;
+        EXPECT_EQ(after.c_cflag, before.c_cflag) << "signal " << signal;
+    }
+}
+
+// The reader of standard output gone (SIGPIPE) is a failed write: one message,
+// status 1, and the port's settings given back.
+TEST(SkerrowLogDevice, AVanishedReaderIsAFailedWrite) {
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
+    const termios before = pty.SlaveSettings();
+    RunningMonitor monitor(pty.SlavePath());
+    ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
+    pty.ClearSlaveParmrk();
+    monitor.CloseOutput();
+    pty.Write(kSpeedDatagram);
+    EXPECT_EQ(monitor.ExitStatus(), 1);
+    EXPECT_NE(monitor.errors.find("standard output: Broken pipe\n"), std::string::npos)
+        << monitor.errors;
+    EXPECT_EQ(std::count(monitor.errors.begin(), monitor.errors.end(), '\n'), 1) << monitor.errors;
+    const termios after = pty.SlaveSettings();
+    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
 }  // namespace
