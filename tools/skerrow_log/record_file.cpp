@@ -16,11 +16,13 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-// The recording is on the disk when the program ends, also on SIGINT.
+// The recording is on the disk when the program ends, also on SIGINT. A file
+// this run created for a run that never started goes again.
 RecordFile::~RecordFile() {
     if (fd_ < 0) return;
     ::fsync(fd_);
     ::close(fd_);
+    if (created_ && !began_) ::unlink(path_.c_str());
 }
 
 RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string& source) {
@@ -28,7 +30,8 @@ RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string&
     // Checked before opening: opening a serial device, even to write nothing,
     // can change its modem lines.
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
         message_ = "--record " + path + " is not a regular file; a recording goes to a file";
         return Refusal::Usage;
     }
@@ -39,6 +42,7 @@ RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string&
         return Refusal::System;
     }
     fd_ = fd;
+    created_ = !exists;
     // Checked again on what was opened, in case the path changed meanwhile.
     struct stat opened {};
     if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
@@ -53,16 +57,18 @@ RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string&
         message_ = "--record " + path + " is the SOURCE itself; recording would empty it";
         return Refusal::Usage;
     }
-    if (::ftruncate(fd_, 0) != 0) {
-        message_ = "cannot write " + path + ": " + std::strerror(errno);
-        return Refusal::System;
-    }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return Refusal::None;
 }
 
+// An existing file is emptied only now that the run has started: a start that
+// fails (no SOURCE, no network) leaves it as it was.
 bool RecordFile::Begin(const RecordingHeader& header) {
     began_ = true;
+    if (::ftruncate(fd_, 0) != 0) {
+        message_ = "cannot write the recording " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
     return WriteAll(EncodeRecordingHeader(header));
 }
 
