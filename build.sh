@@ -14,6 +14,7 @@ PACKAGES=(
     nodejs
     gpsd python3-nmea2
     xdotool openbox
+    systemd help2man lintian
 )
 
 install_missing() {
@@ -36,7 +37,8 @@ install_missing() {
 build() {  # build DIR [cmake options...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    # Warnings are errors where the project checks itself.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERROW_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
@@ -51,12 +53,46 @@ case "${1:-}" in
         exec ./build/app/skerrow
         ;;
     test)
+        # ./build.sh test: builds and runs every test once. The deeper checks
+        # (sanitizers, valgrind, fuzzing, the package) are ./build.sh check.
         install_missing
         build build
         run_tests build
-        echo "== again under AddressSanitizer and UndefinedBehaviorSanitizer"
+        ;;
+    check)
+        # ./build.sh check [FUZZ_SECONDS]: what CI runs after the tests: every
+        # test again under AddressSanitizer and UndefinedBehaviorSanitizer,
+        # the test programs under valgrind, each fuzz target (default 60 s),
+        # and the Debian package through lintian.
+        "$0" sanitize
+        "$0" valgrind
+        "$0" fuzz "${2:-60}"
+        "$0" package
+        ;;
+    sanitize)
+        install_missing
+        echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
         build build-asan -DSKERROW_SANITIZE=ON -DSKERROW_BUILD_BENCH=OFF
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+        ;;
+    package)
+        # ./build.sh package: the .deb of this machine's architecture in
+        # build/, checked by lintian (no errors allowed). Under CI it is also
+        # installed with apt, run, and removed.
+        install_missing
+        build build
+        (cd build && cpack -G DEB >/dev/null)
+        deb=$(ls build/skerrow_*.deb)
+        echo "== $deb"
+        dpkg-deb --info "$deb" | sed -n '/Depends/p'
+        lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed "$deb"
+        if [ "${CI:-}" = true ]; then
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
+            skerrow-log --simulate --seconds 2 --fast >/dev/null
+            id skerrow-log
+            DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq skerrow >/dev/null
+        fi
+        echo "package: lintian reports no errors"
         ;;
     valgrind)
         # ./build.sh valgrind: every test program once under valgrind memcheck;
@@ -91,7 +127,7 @@ case "${1:-}" in
         install_missing
         mapfile -t sources < <(git ls-files '*.cpp' '*.h')
         clang-format --dry-run --Werror "${sources[@]}"
-        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKERROW_WERROR=ON >/dev/null
         mapfile -t pure < <(git ls-files 'seatalk/*.cpp')
         clang-tidy -p build --quiet --extra-arg=-Wno-unknown-warning-option "${pure[@]}"
         echo "lint: format and naming clean"
@@ -133,7 +169,7 @@ case "${1:-}" in
         [ ${#failed[@]} -eq 0 ] || exit 1
         ;;
     *)
-        echo "usage: $0 run|test|lint|valgrind|fuzz [SECONDS]" >&2
+        echo "usage: $0 run|test|check [FUZZ_SECONDS]|lint|sanitize|valgrind|fuzz [SECONDS]|package" >&2
         exit 2
         ;;
 esac

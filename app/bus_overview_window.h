@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QColor>
+#include <QTime>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/steady_label.h"
 #include "seatalk/overview/bus_statistics.h"
 
+class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
@@ -46,12 +49,18 @@ public:
     void Refresh();
     // The table row of a command byte, or -1.
     int RowOf(std::uint8_t command) const;
+    // What the statistics are of, above the table: "SIM since 10:02:03".
+    void SetSource(const QString& source);
+    // Beside `main` where the screen has room for it (right, else left);
+    // elsewhere it stays where it was last.
+    void PlaceBeside(const QWidget& main);
     // Called with a row's command byte when the user double-clicks the row.
     void SetOnRowActivated(std::function<void(std::uint8_t command)> handler) {
         onRowActivated_ = std::move(handler);
     }
 
     QTableWidget* table = nullptr;
+    QLabel* source = nullptr;
     SteadyLabel* health = nullptr;
 
 protected:
@@ -74,8 +83,10 @@ private:
     };
 
     RowCells AddRow(const CommandRow& data);
-    void UpdateRow(RowCells& cells, const CommandRow& data);
+    void UpdateRow(RowCells& cells, const CommandRow& data, bool ratesSettled);
     void RefreshHealth(BusTime now);
+    // A tool tip showing over a cell shows what the cell holds now.
+    void RefreshToolTip();
 
     BusStatistics& statistics_;
     Clock clock_;
@@ -83,6 +94,7 @@ private:
     QTimer* timer_ = nullptr;
     std::optional<BusTime> healthShownAt_;
     std::map<std::uint8_t, RowCells> rows_;
+    std::uint64_t shownRestarts_ = 0;
     std::function<void(std::uint8_t)> onRowActivated_;
 };
 
@@ -92,5 +104,15 @@ private:
 // steps, not at every refresh.
 inline constexpr int kStalenessSteps = 4;
 QColor StalenessColour(double staleness, bool stale);
+
+// The overview's line on what it shows: a port opened at a time of day, a
+// recording from a place in it, and when either was closed.
+QString LiveSourceText(const QString& port, const QTime& since);
+QString ReplaySourceText(const QString& file, std::uint64_t fromMicros);
+// A place in a recording, "00:12:30".
+QString RecordingTimeText(std::uint64_t micros);
+QString ClosedSourceText(const QString& source, const QTime& at);
+// A field for people: "Depth below transducer (m): 3.7", "Anchor alarm: no".
+QString FieldsLabelText(const std::vector<DatagramField>& fields);
 
 }  // namespace skerrow

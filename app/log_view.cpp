@@ -207,13 +207,18 @@ void LogView::setText(std::string_view utf8) {
 }
 
 void LogView::moveCaretToEnd() {
-    if (hasSelection()) return;
+    // A press of the button starts a selection before the pointer has moved:
+    // the anchor it set stays where the user pressed, however much text
+    // arrives before the first move.
+    if (hasSelection() || dragging_) return;
     anchor_ = caret_ = buffer_.size();
 }
 
 bool LogView::followsEnd() const {
+    // While the button is down the text under the pointer must stay put.
     const QScrollBar* vertical = verticalScrollBar();
-    return !hasSelection() && !vertical->isSliderDown() && vertical->value() >= vertical->maximum();
+    return !hasSelection() && !dragging_ && !vertical->isSliderDown() &&
+           vertical->value() >= vertical->maximum();
 }
 
 std::string LogView::selectedText() const {
@@ -765,7 +770,9 @@ void LogView::mousePressEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton)) {
+    // A release that went elsewhere (a window that took the grab) ends the drag.
+    if (dragging_ && !event->buttons().testFlag(Qt::LeftButton)) dragging_ = false;
+    if (!dragging_) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
@@ -951,6 +958,8 @@ void LogView::focusInEvent(QFocusEvent* event) {
 
 void LogView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    // A dialog that opened under the pressed button gets its release.
+    if (event->reason() != Qt::PopupFocusReason) dragging_ = false;
     viewport()->update();
 }
 

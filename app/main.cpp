@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QSettings>
+#include <memory>
 
 #include "app/monitor_window.h"
 #include "app/qt_message_boxes.h"
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
     const auto window = skerrow::MakeMonitorWindow(boxes, skerrow::SystemTextLocale());
     boxes.SetParent(window.get());
     window->Load();
+    // The last port and recording folder, from the run before.
+    window->RememberIn(std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                   "skerrow", "skerrow"));
     // The log's older text goes to a file in the user's cache.
     window->UseLogFile(skerrow::OpenSpillFile(skerrow::DefaultSpillBaseDirectory()));
     window->show();

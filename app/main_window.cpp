@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFont>
 #include <QGroupBox>
@@ -55,10 +56,36 @@ QFont ControlFont() {
     return font;
 }
 
+// The window's run: reads as they come, the log with CR LF, the statistics
+// for the overview, the last lines it takes the reader to, and sharing.
+MonitorSetup WindowRun() {
+    MonitorSetup setup;
+    setup.grouping = EventGrouping::PerRead;
+    setup.lastLines = true;
+    return setup;
+}
+
 std::string LogFileWriteNotice(int error) {
     const bool full = error == ENOSPC || error == EDQUOT;
     return std::string(full ? "Log file full" : "Log file not writable") +
            ": newer text stays in memory from here on (" + std::strerror(error) + ")";
+}
+
+// The "Bus…" button's leftmost place: right of the check boxes below the first.
+int BusButtonLeftmost(const QWidget& chkMsg, const QWidget& chkData) {
+    return std::max(chkMsg.geometry().right(), chkData.geometry().right()) + 8;
+}
+
+// Pixels the "Bus…" button keeps from the window's right edge at the least.
+constexpr int kBusButtonEdge = 2;
+
+// A push button just wide enough for its text (styles make buttons at least
+// 80 pixels wide).
+int CompactButtonWidth(const QPushButton& button) {
+    const QStyle* style = button.style();
+    return button.fontMetrics().horizontalAdvance(button.text()) +
+           2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+                style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button));
 }
 
 }  // namespace
@@ -75,11 +102,11 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, Te
                        QWidget* parent)
     : QWidget(parent),
       MSComm1(std::move(port)),
+      core_(WindowRun(), std::move(locale)),
       steadyClock_([] {
           return std::chrono::duration_cast<BusTime>(
               std::chrono::steady_clock::now().time_since_epoch());
       }),
-      receive_(pieces_, std::move(locale), EventGrouping::PerRead),
       boxes_(boxes),
       dateTimeText_(LocalDateTimeText),
       ports_(std::make_shared<PortTable>()) {
@@ -165,6 +192,15 @@ void MainWindow::BuildControls() {
     connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });
     connect(chkMsg, &QCheckBox::clicked, this, [this] { chkMsg_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    // The run gets the display options when they change, however they change.
+    for (QCheckBox* box : {chkInp, chkMsg, chkData}) {
+        connect(box, &QCheckBox::stateChanged, this, [this] { PushLogOptions(); });
+    }
+    PushLogOptions();
+}
+
+void MainWindow::PushLogOptions() {
+    core_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
 }
 
 void MainWindow::Load() {
@@ -202,7 +238,13 @@ void MainWindow::SetMinimumClientSize() {
     // starts at 1440; below this every control stays whole and the log box
     // keeps a few lines.
     const TwipsScale scale = TwipsScale::Of(*this);
-    setMinimumSize(scale.ToPixelsX(10455), scale.ToPixelsY(3600));
+    int width = scale.ToPixelsX(10455);
+    // The "Bus…" button right of the check boxes stays whole too.
+    if (busOverviewButton) {
+        width = std::max(width, BusButtonLeftmost(*chkMsg, *chkData) +
+                                    CompactButtonWidth(*busOverviewButton) + kBusButtonEdge);
+    }
+    setMinimumSize(width, scale.ToPixelsY(3600));
 }
 
 void MainWindow::KeepPlacementUntilFrameKnown(const QRect& outer) {
@@ -384,6 +426,7 @@ QString MainWindow::PortToolTip(const PortEntry& entry) const {
 
 void MainWindow::Command1_Click() {
     if (MSComm1->IsOpen()) {
+        FreezeStatistics(ReceiveTime());
         MSComm1->Close();
         StopRecording();
         AddText("Closed Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
@@ -392,12 +435,26 @@ void MainWindow::Command1_Click() {
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
         if (ports_->IsRecording(portNumber) && !ChooseRecordingToPlay()) return;
+        const LineKind kind = ports_->IsSimulatedBus(portNumber) || ports_->IsRecording(portNumber)
+                                  ? LineKind::kBuiltIn
+                                  : LineKind::kSerialPort;
         if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
-                            boxes_)) {
+                            boxes_, kind)) {
             // The input was flushed: no mark from before can still be unfinished.
-            receive_.ForgetUnfinishedMark();
-            AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
-            if (IsReplaying()) AddText("Playing " + player_->Path(), kCrLf);
+            core_.ForgetUnfinishedMark();
+            // A replay's status line names the file it plays.
+            const QString file = IsReplaying()
+                                     ? QFileInfo(QString::fromStdString(player_->Path())).fileName()
+                                     : QString();
+            RestartStatistics(ReceiveTime(),
+                              file.isEmpty()
+                                  ? LiveSourceText(QString::fromStdString(SelectedPortText()),
+                                                   QTime::currentTime())
+                                  : ReplaySourceText(file, 0));
+            AddText("Opened Skerrow " + SelectedPortText() +
+                        (file.isEmpty() ? "" : " " + file.toStdString()) + " " + dateTimeText_(),
+                    kCrLf);
+            Opened();
             const std::string note = AdapterParityNote(MSComm1->DriverName());
             if (!note.empty()) AddText(note, kCrLf);
             AddText("", kCrLf);
@@ -410,6 +467,7 @@ void MainWindow::Command1_Click() {
 }
 
 void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
+    FreezeStatistics(ReceiveTime());
     AddText("Lost Skerrow " + SelectedPortText() + " " + dateTimeText_() + " : " + reason, kCrLf);
     AddText("", kCrLf);
     StopRecording();
@@ -420,28 +478,28 @@ void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
 }
 
 void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
-    // Recorded first: what the log makes of it never keeps a byte from the file.
-    RecordChunk(chunk);
+    if (SeaTalkInputMode != coreMode_) {
+        coreMode_ = SeaTalkInputMode;
+        core_.SetMode(coreMode_);
+    }
+    // The window's writer never fails at once: a failure is seen here after.
+    core_.ChunkRead({chunk, ReceiveTime(), std::chrono::system_clock::now(), {}});
     CheckRecording();
-    receive_.SetMode(SeaTalkInputMode);
-    receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
-    statistics_.SetNow(ReceiveTime());
-    share_.SetTime(std::chrono::system_clock::now());
-    receive_.Feed(chunk);
-    std::string& text = logText_.Text();
+    std::string& text = core_.Text();
     if (text.empty()) return;
     if (txtSeaTalk->clearCount() != lastLinesClearCount_) {
         lastLinesClearCount_ = txtSeaTalk->clearCount();
-        lastLines_.Forget();
+        core_.LastLines().Forget();
     }
     const std::uint64_t base = txtSeaTalk->textSize();
     AddText(text, "");
-    lastLines_.Appended(base);
+    core_.LastLines().Appended(base);
     text.clear();
+    if (!heldStatusLines_.empty()) FlushStatusLines();
 }
 
 bool MainWindow::ShowLastLineOf(std::uint8_t command) {
-    const auto start = lastLines_.LastLineOf(command);
+    const auto start = core_.LastLines().LastLineOf(command);
     if (!start || txtSeaTalk->clearCount() != lastLinesClearCount_ ||
         *start >= txtSeaTalk->textSize()) {
         return false;
@@ -465,23 +523,31 @@ void MainWindow::AddBusOverviewAccess() {
     txtSeaTalk->addContextAction(open);
     busOverviewButton = new QPushButton(tr("Bus…"), this);
     busOverviewButton->setToolTip(tr("Bus overview (Ctrl+B)"));
-    busOverviewButton->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after the designed controls, in on-screen order; a click
+    // leaves the focus where it was.
+    busOverviewButton->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(chkMsg, busOverviewButton);
     connect(busOverviewButton, &QPushButton::clicked, this, [this] { OpenBusOverview(); });
+    SetMinimumClientSize();
     PlaceBusOverviewButton();
 }
 
 // In the free area right of the check boxes, kept to the window's right edge
 // but never left of the widest check box below the first one, so that it
-// covers no control at any width (it slides out of view instead).
+// covers no control at any width; where the area is narrow the button narrows
+// down to its text, and the window is never narrower than that.
 void MainWindow::PlaceBusOverviewButton() {
     if (!busOverviewButton) return;
     const TwipsScale scale = TwipsScale::Of(*this);
     const QSize size = busOverviewButton->sizeHint();
     const int top = scale.ToPixelsY(600);
     const int height = std::min(size.height(), scale.ToPixelsY(1215 - 600));
-    const int leftmost = std::max(chkMsg->geometry().right(), chkData->geometry().right()) + 8;
-    const int x = std::max(leftmost, width() - size.width() - scale.ToPixelsX(120));
-    busOverviewButton->setGeometry(x, top, size.width(), height);
+    const int x = std::max(BusButtonLeftmost(*chkMsg, *chkData),
+                           width() - size.width() - scale.ToPixelsX(120));
+    const int room = width() - x - kBusButtonEdge;
+    const int buttonWidth =
+        std::max(CompactButtonWidth(*busOverviewButton), std::min(size.width(), room));
+    busOverviewButton->setGeometry(x, top, buttonWidth, height);
 }
 
 // Sharing belongs to the window's run: it ends with the window.
@@ -493,18 +559,33 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 BusOverviewWindow* MainWindow::OpenBusOverview() {
     if (!overview_) {
         overview_ = new BusOverviewWindow(
-            statistics_, [this] { return ReceiveTime(); },
+            core_.Statistics(), [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
         AddRecordingPanel(*overview_);
         overview_->layout()->addWidget(new SharePanel(share_, overview_));
     }
+    if (!overviewSource_.isEmpty()) overview_->SetSource(overviewSource_);
+    if (!overview_->isVisible()) overview_->PlaceBeside(*this);
     overview_->Refresh();
     overview_->show();
     overview_->raise();
     overview_->activateWindow();
     return overview_;
+}
+
+void MainWindow::RestartStatistics(BusTime start, const QString& source) {
+    core_.Statistics().Restart(start);
+    overviewSource_ = source;
+    if (overview_) overview_->SetSource(source);
+}
+
+void MainWindow::FreezeStatistics(BusTime at) {
+    core_.Statistics().Freeze(at);
+    if (overviewSource_.isEmpty()) return;
+    overviewSource_ = ClosedSourceText(overviewSource_, QTime::currentTime());
+    if (overview_) overview_->SetSource(overviewSource_);
 }
 
 }  // namespace skerrow

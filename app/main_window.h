@@ -8,14 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/last_datagram_lines.h"
 #include "app/network_share.h"
 #include "app/recording_writer.h"
 #include "app/spill_file.h"
-#include "seatalk/framing/fan_out_sink.h"
-#include "seatalk/framing/log_text_writer.h"
-#include "seatalk/framing/receive_pipeline.h"
-#include "seatalk/overview/bus_statistics.h"
+#include "monitor/monitor_core.h"
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"
@@ -30,6 +26,7 @@ class QPushButton;
 class QCheckBox;
 class QAction;
 class QTimer;
+class QSettings;
 
 namespace skerrow {
 
@@ -37,8 +34,9 @@ class BusOverviewWindow;
 class LogView;
 
 // The monitor's one window: input mode, port list, Open/Close, display options
-// and the log. It owns the serial port and the receive pipeline for the run:
-// the port pushes what it reads into the pipeline, whose pieces become log text.
+// and the log. It owns the serial port and the run (MonitorCore): the port's
+// chunks go to the run, whose text the log shows; the display options are
+// pushed to the run when they change.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -93,7 +91,7 @@ public:
     std::int16_t SavedDatagramOption = 0;
 
     // The receive pipeline, created once and never reset.
-    const ReceivePipeline& Receive() const { return receive_; }
+    const ReceivePipeline& Receive() const { return core_.Pipeline(); }
     const SerialPort& Port() const { return *MSComm1; }
 
     // The bus overview window, opened (or raised) on the statistics of this
@@ -128,6 +126,17 @@ public:
     }
     bool IsReplaying() const;
 
+    // Remembers the last port opened and the folder of the last recording
+    // made or played, between runs, and picks that port now. Without it
+    // (tests) nothing is remembered.
+    void RememberIn(std::shared_ptr<QSettings> settings);
+    // Where the Record dialog proposes to record: the folder of the last
+    // recording (else home), skerrow-YYYYMMDD-HHMMSS.rec.
+    QString ProposedRecordingPath() const;
+    // A port opened that gives no data this long is said in the log, once.
+    static constexpr int kNoDataWaitMs = 10'000;
+    void SetNoDataWaitMs(int ms) { noDataWaitMs_ = ms; }
+
     // Event handlers.
     void Option1_Click();
     void Option2_Click();
@@ -142,6 +151,8 @@ protected:
 
 private:
     void MSComm1_OnComm(std::span<const std::uint8_t> chunk);
+    // The check boxes' values, to the run.
+    void PushLogOptions();
     void MSComm1_OnDeviceLost(const std::string& reason);
     void BuildControls();
     void PlaceLogBox();
@@ -150,11 +161,18 @@ private:
     void AddRecordingAccess();
     void AddRecordingPanel(BusOverviewWindow& overview);
     void UpdateRecordAction();
-    void RecordChunk(std::span<const std::uint8_t> chunk);
     void CheckRecording();
     std::string RecordingStatus() const;
     // Asks for the recording to play; false when none is to be played.
     bool ChooseRecordingToPlay();
+    // After a port opened: says what a replay plays, remembers the port and
+    // watches for a port that gives no data.
+    void Opened();
+    void CheckReplay();
+    void CheckNoData();
+    void RememberFolderOf(const std::string& path);
+    void AddStatusLine(const std::string& text);
+    void FlushStatusLines(bool evenMidLine = false);
     // The time of what is being received: the recording's during a replay.
     BusTime ReceiveTime() const;
     std::string SelectedPortText() const;
@@ -167,17 +185,22 @@ private:
     void KeepPlacementUntilFrameKnown(const QRect& outer);
     void FitFrameToPlacement();
 
+    // The overview's statistics start afresh with each port opened, recording
+    // played and seek, and stand still while nothing is listened to.
+    void RestartStatistics(BusTime start, const QString& source);
+    void FreezeStatistics(BusTime at);
+
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
-    LogTextWriter logText_;
-    BusStatistics statistics_;
-    LastDatagramLines lastLines_{logText_};
+    // The run: the pipeline, the log's text, statistics, last lines, sharing.
+    MonitorCore core_;
+    // The input mode the run has; SeaTalkInputMode is public state.
+    std::int16_t coreMode_ = kModeSimulation;
     std::uint64_t lastLinesClearCount_ = 0;
-    NetworkShare share_;
-    FanOutSink pieces_{&lastLines_, &logText_, &statistics_, &share_};
+    NetworkShare share_{core_.Lines()};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
-    ReceivePipeline receive_;
+    QString overviewSource_;
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;
     std::shared_ptr<PortTable> ports_;
@@ -185,11 +208,17 @@ private:
     std::vector<std::string> watchedDirs_;
     QFileSystemWatcher* deviceWatcher_ = nullptr;
     std::unique_ptr<RecordingWriter> recording_;
-    BusTime recordingStart_{};
     QTimer* recordingCheck_ = nullptr;
     std::function<std::string()> chooseRecordingFile_;
     std::shared_ptr<RecordingLine> player_;
     std::function<std::string()> chooseReplayFile_;
+    std::shared_ptr<QSettings> settings_;
+    std::vector<std::string> heldStatusLines_;
+    QString recordingFolder_;
+    QTimer* replayCheck_ = nullptr;
+    bool replayEndSaid_ = false;
+    QTimer* noDataCheck_ = nullptr;
+    int noDataWaitMs_ = kNoDataWaitMs;
     bool logWriteFailureShown_ = false;
     bool logReadFailureShown_ = false;
     // The start-up placement (outer, in pixels) until the frame is known, and

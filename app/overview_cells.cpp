@@ -23,6 +23,12 @@ void NumberItem::Show(double number) {
     setText(QString::number(rounded, 'f', decimals_));
 }
 
+void NumberItem::ShowNone() {
+    if (shown_ == -std::numeric_limits<double>::infinity()) return;
+    shown_ = -std::numeric_limits<double>::infinity();
+    setText(QStringLiteral("\u2014"));
+}
+
 QVariant NumberItem::data(int role) const {
     if (role == Qt::UserRole) return shown_;
     return QTableWidgetItem::data(role);

@@ -26,6 +26,9 @@ public:
     // Shows the number rounded to the item's decimals; does nothing when that
     // is what is shown already.
     void Show(double number);
+    // Shows "—": no number yet (a rate before it has a window to count over).
+    // It sorts below every number.
+    void ShowNone();
     double Shown() const { return shown_; }
 
     QVariant data(int role) const override;
@@ -37,7 +40,8 @@ private:
     double shown_;
 };
 
-// A text that may not fit its column: its tool tip is the whole of it.
+// A text that may not fit its column: its tool tip is the whole of it, as it
+// reads now (the overview shows a tip again when its cell changes under it).
 class TextWithTipItem final : public QTableWidgetItem {
 public:
     QVariant data(int role) const override {

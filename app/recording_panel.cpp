@@ -38,7 +38,9 @@ RecordingPanel::RecordingPanel(QAction* record, std::function<std::string()> sta
     pauseButton = new QToolButton(this);
     pauseButton->setText(tr("Pause"));
     pauseButton->setCheckable(true);
+    // The button says what a click does: Pause while playing, Play while paused.
     connect(pauseButton, &QToolButton::toggled, this, [this](bool paused) {
+        pauseButton->setText(paused ? tr("Play") : tr("Pause"));
         if (player_) player_->SetPaused(paused);
     });
     auto* speeds = new QButtonGroup(this);
@@ -58,7 +60,9 @@ RecordingPanel::RecordingPanel(QAction* record, std::function<std::string()> sta
     positionSlider->setTracking(false);
     connect(positionSlider, &QSlider::valueChanged, this, [this](int value) {
         if (player_ && replaying_()) {
-            player_->SeekTo(static_cast<std::uint64_t>(value * kMicrosPerStep));
+            const auto micros = static_cast<std::uint64_t>(value * kMicrosPerStep);
+            player_->SeekTo(micros);
+            emit seeked(micros);
         }
     });
     positionLabel = new QLabel(this);

@@ -36,6 +36,10 @@ public:
     QSlider* positionSlider = nullptr;
     QLabel* positionLabel = nullptr;
 
+signals:
+    // The user moved the position: the replay goes on from `micros`.
+    void seeked(std::uint64_t micros);
+
 private:
     std::function<std::string()> status_;
     std::shared_ptr<RecordingLine> player_;

@@ -21,12 +21,20 @@
 #include <vector>
 
 #include "app/bus_overview_window.h"
-#include "seatalk/framing/receive_pipeline.h"
+#include "monitor/monitor_core.h"
 #include "seatalk/simulate/bus_generator.h"
 
 namespace {
 
 using skerrow::BusTime;
+
+// The run as the overview has it: the statistics alone.
+skerrow::MonitorSetup StatisticsRun() {
+    skerrow::MonitorSetup setup;
+    setup.log = false;
+    setup.lineOutputs = false;
+    return setup;
+}
 
 // Ten simulated bus minutes as marked chunks, one per second.
 std::vector<std::vector<std::uint8_t>> TenBusMinutes() {
@@ -40,13 +48,11 @@ void StatisticsOnTheBus(benchmark::State& state) {
     const auto seconds = TenBusMinutes();
     std::int64_t busSeconds = 0;
     for (auto _ : state) {
-        skerrow::BusStatistics statistics;
-        skerrow::ReceivePipeline pipeline(statistics, skerrow::TextLocale{});
+        skerrow::MonitorCore core(StatisticsRun(), skerrow::TextLocale{});
         for (std::size_t s = 0; s < seconds.size(); ++s) {
-            statistics.SetNow(std::chrono::seconds(s));
-            pipeline.Feed(seconds[s]);
+            core.ChunkRead({seconds[s], std::chrono::seconds(s), {}, {}});
         }
-        benchmark::DoNotOptimize(statistics.TotalDatagrams());
+        benchmark::DoNotOptimize(core.Statistics().TotalDatagrams());
         busSeconds += static_cast<std::int64_t>(seconds.size());
     }
     state.counters["bus_seconds_per_cpu_second"] =
@@ -56,14 +62,12 @@ BENCHMARK(StatisticsOnTheBus)->Unit(benchmark::kMillisecond);
 
 void OverviewRefresh(benchmark::State& state) {
     const auto seconds = TenBusMinutes();
-    skerrow::BusStatistics statistics;
-    skerrow::ReceivePipeline pipeline(statistics, skerrow::TextLocale{});
+    skerrow::MonitorCore core(StatisticsRun(), skerrow::TextLocale{});
     for (std::size_t s = 0; s < seconds.size(); ++s) {
-        statistics.SetNow(std::chrono::seconds(s));
-        pipeline.Feed(seconds[s]);
+        core.ChunkRead({seconds[s], std::chrono::seconds(s), {}, {}});
     }
     BusTime now = std::chrono::seconds(600);
-    skerrow::BusOverviewWindow window(statistics, [&now] { return now; }, {});
+    skerrow::BusOverviewWindow window(core.Statistics(), [&now] { return now; }, {});
     window.show();
     for (auto _ : state) {
         now += std::chrono::milliseconds(250);
@@ -81,16 +85,14 @@ BENCHMARK(OverviewRefresh)->Unit(benchmark::kMicrosecond);
 // rows the count, age, rate, bytes and fields change every time.
 void OverviewRefreshOnALiveBus(benchmark::State& state) {
     const auto seconds = TenBusMinutes();
-    skerrow::BusStatistics statistics;
-    skerrow::ReceivePipeline pipeline(statistics, skerrow::TextLocale{});
+    skerrow::MonitorCore core(StatisticsRun(), skerrow::TextLocale{});
     // A minute of bus before the window opens: every row is in the table.
     BusTime now{};
     for (std::size_t s = 0; s < 60; ++s) {
         now = std::chrono::seconds(s);
-        statistics.SetNow(now);
-        pipeline.Feed(seconds[s]);
+        core.ChunkRead({seconds[s], now, {}, {}});
     }
-    skerrow::BusOverviewWindow window(statistics, [&now] { return now; }, {});
+    skerrow::BusOverviewWindow window(core.Statistics(), [&now] { return now; }, {});
     window.show();
     std::size_t quarter = 4 * 60;
     for (auto _ : state) {
@@ -98,8 +100,7 @@ void OverviewRefreshOnALiveBus(benchmark::State& state) {
         const std::size_t from = second.size() * (quarter % 4) / 4;
         const std::size_t to = second.size() * (quarter % 4 + 1) / 4;
         now += std::chrono::milliseconds(250);
-        statistics.SetNow(now);
-        pipeline.Feed(std::span(second).subspan(from, to - from));
+        core.ChunkRead({std::span(second).subspan(from, to - from), now, {}, {}});
         window.Refresh();
         QApplication::processEvents();
         ++quarter;

@@ -1,9 +1,9 @@
 // The receive pipeline against a day of a fully loaded bus: the generator's
 // datagrams back to back as the marked stream a port delivers, fed in reads
-// of 64 KB through marked-stream decoding, assembly, decoding and the display
-// rules into the log's text, every check box checked. Prints the stream's size,
-// the time and the throughput; --write FILE also saves the stream, so that
-// skerrow-log can be timed on the same bytes.
+// of 64 KB through the run (MonitorCore): marked-stream decoding, assembly,
+// decoding and the display rules into the log's text, every check box checked.
+// Prints the stream's size, the time and the throughput; --write FILE also
+// saves the stream, so that skerrow-log can be timed on the same bytes.
 #include <time.h>
 
 #include <chrono>
@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "seatalk/framing/log_text_writer.h"
-#include "seatalk/framing/receive_pipeline.h"
+#include "monitor/monitor_core.h"
 #include "seatalk/simulate/bus_generator.h"
 #include "seatalk/simulate/marked_stream_writer.h"
 
@@ -69,19 +68,27 @@ int main(int argc, char** argv) {
         }
     }
 
-    skerrow::LogTextWriter writer;
-    skerrow::ReceivePipeline pipeline(writer, skerrow::TextLocale{}, skerrow::EventGrouping::Byte);
+    // The run as skerrow-log replays a bare stream: the log alone, byte
+    // events, the wire clock.
+    skerrow::MonitorSetup setup;
+    setup.grouping = skerrow::EventGrouping::Byte;
+    setup.statistics = false;
+    setup.lineOutputs = false;
+    skerrow::MonitorCore core(setup, skerrow::TextLocale{});
     constexpr std::size_t kRead = 65536;
     std::uint64_t textBytes = 0;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuSeconds();
     for (std::size_t pos = 0; pos < stream.size(); pos += kRead) {
-        pipeline.Feed(std::span(stream).subspan(pos, std::min(kRead, stream.size() - pos)));
-        textBytes += writer.Text().size();
-        writer.Text().clear();
+        core.ChunkRead({std::span(stream).subspan(pos, std::min(kRead, stream.size() - pos)),
+                        std::nullopt,
+                        {},
+                        {}});
+        textBytes += core.Text().size();
+        core.Text().clear();
     }
-    pipeline.Finish();
-    textBytes += writer.Text().size();
+    core.Finish();
+    textBytes += core.Text().size();
     const double cpu = ThreadCpuSeconds() - cpuStart;
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

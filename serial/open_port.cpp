@@ -7,8 +7,9 @@ SerialSettings BusSettings() {
 }
 
 bool OpenSeaTalkPort(std::int16_t portNumber, const std::string& portLabel, SerialPort& port,
-                     PortConfigState& state, MessageBoxes& boxes) {
-    if (!state.PortWarningShown) {
+                     PortConfigState& state, MessageBoxes& boxes, LineKind kind) {
+    // The warning is about other software that used a serial port.
+    if (!state.PortWarningShown && kind == LineKind::kSerialPort) {
         boxes.Show(
             "SeaTalk option may not work well if other software, "
             "esp. hyperterminal, has used COM port before; "

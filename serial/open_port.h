@@ -16,11 +16,16 @@ struct PortConfigState {
     bool PortWarningShown = false;
 };
 
+// A serial port, or a line built into the program (the simulated bus, a
+// recording played) that no other software can have used.
+enum class LineKind { kSerialPort, kBuiltIn };
+
 // Opens port `portNumber` for SeaTalk reception, closing it first when open.
-// The first call of a run shows a warning first. A failure is shown in an error
-// box whose second line names the port as `portLabel` with the settings, and
-// is reported only as false.
+// The first call of a run for a serial port shows a warning first. A failure
+// is shown in an error box whose second line names the port as `portLabel`
+// with the settings, and is reported only as false.
 bool OpenSeaTalkPort(std::int16_t portNumber, const std::string& portLabel, SerialPort& port,
-                     PortConfigState& state, MessageBoxes& boxes);
+                     PortConfigState& state, MessageBoxes& boxes,
+                     LineKind kind = LineKind::kSerialPort);
 
 }  // namespace skerrow

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 
 #include "seatalk/recording/recording_reader.h"
 #include "serial/pseudo_terminal.h"
@@ -37,6 +38,16 @@ constexpr auto kMostReadWait = std::chrono::seconds(5);
     throw SerialError("Cannot play the recording: " + what + ": " + std::strerror(errno) + ".");
 }
 
+// A command byte's mark in the marked stream: FF 00 X (FF FF is a data byte FF).
+bool HoldsCommandMark(std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at + 1 < bytes.size(); ++at) {
+        if (bytes[at] != 0xFF) continue;
+        if (bytes[at + 1] == 0x00) return true;
+        if (bytes[at + 1] == 0xFF) ++at;
+    }
+    return false;
+}
+
 }  // namespace
 
 RecordingLine::~RecordingLine() {
@@ -46,12 +57,12 @@ RecordingLine::~RecordingLine() {
 std::optional<std::string> RecordingLine::Load(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    if (error) return "cannot read " + path + ": " + error.message();
-    if (size > kMostBytes) return path + " is larger than 1 GB";
+    if (error) return path + ": " + error.message();
+    if (size > kMostBytes) return path + ": larger than 1 GB";
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
     if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size))) {
-        return "cannot read " + path;
+        return path + ": cannot be read";
     }
     RecordingReader reader;
     reader.Feed(file);
@@ -59,9 +70,12 @@ std::optional<std::string> RecordingLine::Load(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     std::vector<Chunk> chunks;
     std::int64_t start = 0;
+    bool looksLikeCapture = true;
     if (reader.GetKind() == RecordingReader::Kind::Bare) {
         // A character a chunk (FF 00 X and FF FF are one character), at bus pace.
         bytes = reader.TakeBare();
+        looksLikeCapture =
+            HoldsCommandMark(std::span(bytes).first(std::min(bytes.size(), kCaptureCheckBytes)));
         std::size_t character = 0;
         for (std::size_t at = 0; at < bytes.size(); ++character) {
             std::size_t length = 1;
@@ -82,8 +96,9 @@ std::optional<std::string> RecordingLine::Load(const std::string& path) {
         }
         start = reader.Header() ? reader.Header()->startMicros : 0;
     }
-    if (chunks.empty()) return path + " holds nothing to play";
+    if (chunks.empty()) return path + ": holds nothing to play";
     path_ = path;
+    looksLikeCapture_ = looksLikeCapture;
     startMicros_ = start;
     bytes_ = std::move(bytes);
     chunks_ = std::move(chunks);

@@ -33,6 +33,10 @@ public:
     // (one line). Only while stopped.
     std::optional<std::string> Load(const std::string& path);
     const std::string& Path() const { return path_; }
+    // False for a bare stream whose first kCaptureCheckBytes hold no
+    // command-byte mark (FF 00): most likely not a SeaTalk capture at all.
+    static constexpr std::size_t kCaptureCheckBytes = 64 * 1024;
+    bool LooksLikeCapture() const { return looksLikeCapture_; }
 
     std::string Start() override;
     void DeviceConfigured() override;
@@ -76,6 +80,7 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::vector<Chunk> chunks_;
     std::uint64_t duration_ = 0;
+    bool looksLikeCapture_ = true;
 
     PseudoTerminal pty_;
     std::thread player_;

@@ -69,7 +69,10 @@ public:
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         const std::uint64_t key = bits ^ static_cast<std::uint64_t>(digits);
-        Entry& entry = entries_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits)];
+        // The top kBits bits of the product: an index below entries_.size()
+        // that fits a size_t of any width.
+        Entry& entry =
+            entries_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits))];
         if (!entry.used || entry.key != key || entry.digits != digits) {
             std::string text;
             AppendSignificantText(text, value, digits, ".");

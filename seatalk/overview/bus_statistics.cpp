@@ -39,7 +39,18 @@ void BusStatistics::OnDatagram(std::span<const std::uint8_t> bytes) {
     if (seen.decode.damaged) ++damaged_[*seen.decode.damaged];
 }
 
+void BusStatistics::Restart(BusTime start) {
+    const bool wireClock = wireClock_;
+    const std::uint64_t restarts = restarts_ + 1;
+    *this = BusStatistics();
+    wireClock_ = wireClock;
+    restarts_ = restarts;
+    now_ = start;
+    started_ = start;
+}
+
 std::vector<CommandRow> BusStatistics::Commands(BusTime now) {
+    now = MeasuredAt(now);
     std::vector<CommandRow> rows;
     rows.reserve(commands_.size());
     for (auto& [command, seen] : commands_) {
@@ -64,6 +75,7 @@ std::vector<CommandRow> BusStatistics::Commands(BusTime now) {
 }
 
 BusHealth BusStatistics::Health(BusTime now) {
+    now = MeasuredAt(now);
     BusHealth health;
     health.charsPerSecond = charRate_.PerSecond(now);
     health.datagramsPerSecond = datagramRate_.PerSecond(now);

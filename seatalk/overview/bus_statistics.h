@@ -62,6 +62,22 @@ public:
     // The time of the last thing fed.
     BusTime Now() const { return now_; }
 
+    // Counts afresh from `start`: another port opened, a recording played or
+    // moved to another place. Nothing seen before counts any more, and a rate
+    // has a whole window to count over only once kWindow has passed.
+    void Restart(BusTime start);
+    // Listening ended at `at`: from now on ages and rates are those of that
+    // moment, so that nothing grows old while nothing is listened to.
+    void Freeze(BusTime at) { frozenAt_ = at; }
+    bool Frozen() const { return frozenAt_.has_value(); }
+    BusTime Started() const { return started_; }
+    // How many restarts so far: a view that shows rows drops them on a new one.
+    std::uint64_t Restarts() const { return restarts_; }
+    // A rate over the whole window: the window has passed since the start.
+    bool RatesSettled(BusTime now) const {
+        return MeasuredAt(now) - started_ >= RateWindow::kWindow;
+    }
+
     void OnTrace(std::string_view) override {}
     void OnLineBreak() override {}
     void OnDatagramLine(const DatagramLine&) override {}
@@ -78,6 +94,8 @@ public:
     std::uint64_t BytesReceived() const { return bytes_; }
 
 private:
+    BusTime MeasuredAt(BusTime now) const { return frozenAt_.value_or(now); }
+
     struct Seen {
         std::uint64_t count = 0;
         BusTime last{};
@@ -88,6 +106,9 @@ private:
     };
 
     BusTime now_{};
+    BusTime started_{};
+    std::optional<BusTime> frozenAt_;
+    std::uint64_t restarts_ = 0;
     bool wireClock_ = false;
     std::map<std::uint8_t, Seen> commands_;
     RateWindow charRate_;

@@ -11,6 +11,11 @@ std::uint64_t ReadLittleEndian(const std::uint8_t* bytes, int count) {
     return value;
 }
 
+// A length field (two or four bytes) as a size: it fits a size_t of 32 bits too.
+std::size_t ReadLittleEndianSize(const std::uint8_t* bytes, int count) {
+    return static_cast<std::size_t>(ReadLittleEndian(bytes, count));
+}
+
 constexpr std::size_t kMagicBytes = sizeof kRecordingMagic;
 
 }  // namespace
@@ -53,12 +58,12 @@ void RecordingReader::ReadHeader() {
         return;
     }
     std::size_t at = kFixed;
-    const std::size_t portLength = ReadLittleEndian(&buffer_[at], 2);
+    const std::size_t portLength = ReadLittleEndianSize(&buffer_[at], 2);
     at += 2;
     if (buffer_.size() < at + portLength + 2) return;
     const std::size_t portAt = at;
     at += portLength;
-    const std::size_t driverLength = ReadLittleEndian(&buffer_[at], 2);
+    const std::size_t driverLength = ReadLittleEndianSize(&buffer_[at], 2);
     at += 2;
     if (buffer_.size() < at + driverLength) return;
 
@@ -86,7 +91,7 @@ std::optional<RecordedChunk> RecordingReader::Next() {
     }
     const std::uint8_t* head = &buffer_[read_];
     const std::uint64_t offset = ReadLittleEndian(head, 8);
-    const std::size_t length = ReadLittleEndian(head + 8, 4);
+    const std::size_t length = ReadLittleEndianSize(head + 8, 4);
     if (length == 0 || length > kMaxRecordedChunkBytes) {
         kind_ = Kind::Damaged;
         error_ = "the recording is damaged: a chunk of " + std::to_string(length) + " bytes";

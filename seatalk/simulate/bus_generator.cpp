@@ -116,13 +116,21 @@ std::vector<BusDatagram> BusGenerator::NextSecond() {
 
     // About one collision a minute: a talker gives up after a few bytes.
     if ((Next() % 60) == 0) {
-        BusDatagram& victim = out[Next() % out.size()];
-        const auto keep = 1 + Next() % (victim.bytes.size() - 1);
+        // Each remainder is below a vector's size, so it fits a size_t also
+        // where that is 32 bits; the draws are the same on every build.
+        BusDatagram& victim = out[static_cast<std::size_t>(Next() % out.size())];
+        const std::size_t keep = 1 + static_cast<std::size_t>(Next() % (victim.bytes.size() - 1));
         victim.bytes.resize(keep);
         victim.cutShort = true;
     }
 
-    boat_.Step(Uniform(), Uniform());
+    // Two draws as two statements: as the two arguments of one call their
+    // order would be the compiler's choice, and a seed would give another bus
+    // on another build. The second jitter is drawn first, as the first builds
+    // did, so that a seed keeps the bus it has always given.
+    const double jitterB = Uniform();
+    const double jitterA = Uniform();
+    boat_.Step(jitterA, jitterB);
     ++second_;
     return out;
 }

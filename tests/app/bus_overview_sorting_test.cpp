@@ -53,8 +53,8 @@ protected:
                       QString::number(Seconds(now - sent.at), 'f', 1));
             EXPECT_EQ(Cell(row, BusOverviewWindow::kLastBytes)->text().toStdString(),
                       HexBytesText(sent.last));
-            EXPECT_EQ(Cell(row, BusOverviewWindow::kFields)->text().toStdString(),
-                      FieldsText(DescribeDatagram(sent.last).fields));
+            EXPECT_EQ(Cell(row, BusOverviewWindow::kFields)->text(),
+                      FieldsLabelText(DescribeDatagram(sent.last).fields));
         }
     }
 

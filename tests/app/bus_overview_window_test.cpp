@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
+#include <optional>
 #include <set>
 
 #include "app/monitor_window.h"
@@ -58,6 +61,101 @@ TEST(BusOverviewWindow, ASilentSenderFadesThenTurnsRedWhileTheOthersStayFresh) {
     EXPECT_EQ(bytes->text(), "00 02 00 05 00");
     EXPECT_EQ(bytes->data(kChangedBytesRole).toUInt(), 1u << 3);
     EXPECT_TRUE(overview->health->text().contains("command bits seen"));
+}
+
+// Each port opened starts the overview afresh and says what it shows; a
+// closed port leaves it standing as it was, nothing growing old or red.
+TEST(BusOverviewWindow, EachPortStartsAfreshAndAClosedPortFreezesTheOverview) {
+    WindowFixture f;
+    BusTime now{};
+    f.window->SetSteadyClock([&now] { return now; });
+    f.window->Command1_Click();
+    for (int s = 0; s <= 11; ++s) {
+        now = std::chrono::seconds(s);
+        f.Datagram({0x00, 0x02, 0x00, 0x10, 0x00});
+        f.Datagram({0x10, 0x01, 0x00, 0x5A});
+    }
+    now = std::chrono::milliseconds(11500);
+    BusOverviewWindow* overview = f.window->OpenBusOverview();
+    const QRegularExpression since("^COM1 since \\d\\d:\\d\\d:\\d\\d$");
+    EXPECT_TRUE(since.match(overview->source->text()).hasMatch())
+        << overview->source->text().toStdString();
+    const int depthRow = overview->RowOf(0x00);
+    ASSERT_GE(depthRow, 0);
+    const auto cell = [&](std::uint8_t command, int column) {
+        return overview->table->item(overview->RowOf(command), column)->text();
+    };
+    EXPECT_EQ(cell(0x00, BusOverviewWindow::kRate), "1.00");
+    EXPECT_EQ(cell(0x00, BusOverviewWindow::kAge), "0.5");
+
+    f.window->Command1_Click();
+    const QRegularExpression closed(
+        "^COM1 since \\d\\d:\\d\\d:\\d\\d, closed at \\d\\d:\\d\\d:\\d\\d$");
+    EXPECT_TRUE(closed.match(overview->source->text()).hasMatch())
+        << overview->source->text().toStdString();
+    now = std::chrono::hours(1);
+    overview->Refresh();
+    EXPECT_EQ(cell(0x00, BusOverviewWindow::kAge), "0.5");
+    EXPECT_EQ(cell(0x00, BusOverviewWindow::kRate), "1.00");
+    EXPECT_EQ(RowColour(*overview, 0x00),
+              StalenessColour(0.5 / FindDictionaryEntry(0x00)->staleAfterSeconds, false));
+    EXPECT_NE(RowColour(*overview, 0x10), StalenessColour(0, true));
+
+    // Another port: nothing of the one before, and no rate before it has a window.
+    f.window->lstCOM->setCurrentRow(1);
+    f.window->Command1_Click();
+    overview->Refresh();
+    EXPECT_TRUE(overview->source->text().startsWith("COM2 since "));
+    EXPECT_EQ(overview->table->rowCount(), 0);
+    EXPECT_TRUE(overview->health->text().contains("no bytes received yet"))
+        << overview->health->text().toStdString();
+    EXPECT_TRUE(overview->health->text().startsWith("\u2014 characters/s"));
+    f.Datagram({0x10, 0x01, 0x00, 0x5A});
+    overview->Refresh();
+    EXPECT_EQ(overview->table->rowCount(), 1);
+    EXPECT_EQ(cell(0x10, BusOverviewWindow::kCount), "1");
+    EXPECT_EQ(cell(0x10, BusOverviewWindow::kRate), "\u2014");
+    f.window->Command1_Click();
+}
+
+// Beside the main window where the screen has room: right of it, else left;
+// else where it was.
+TEST(BusOverviewWindow, OpensBesideTheMainWindowWhereTheScreenHasRoom) {
+    BusStatistics statistics;
+    BusOverviewWindow overview(statistics, [] { return BusTime{}; }, {});
+    overview.resize(300, 200);
+    QWidget main;
+    main.show();
+    const QRect screen = main.screen()->availableGeometry();
+    enum Side { kRight, kLeft, kWhereItWas };
+    const struct {
+        int left, width;
+        Side side;
+    } cases[] = {
+        {screen.left() + 10, 300, kRight},
+        {screen.right() + 1 - 320, 300, kLeft},
+        {screen.left() + 200, screen.width() - 400, kWhereItWas},
+    };
+    for (const auto& c : cases) {
+        main.setGeometry(c.left, screen.top() + 40, c.width, 200);
+        QCoreApplication::processEvents();
+        const QPoint before = overview.pos();
+        // Not shown yet: it will have a frame like the main window's.
+        overview.PlaceBeside(main);
+        const QRect beside = main.frameGeometry();
+        const int outerWidth = 300 + beside.width() - main.width();
+        switch (c.side) {
+            case kRight:
+                EXPECT_EQ(overview.pos(), QPoint(beside.right() + 1, beside.top()));
+                break;
+            case kLeft:
+                EXPECT_EQ(overview.pos(), QPoint(beside.left() - outerWidth, beside.top()));
+                break;
+            case kWhereItWas:
+                EXPECT_EQ(overview.pos(), before);
+                break;
+        }
+    }
 }
 
 // A double-click on a row selects that command byte's last datagram line in
@@ -125,13 +223,24 @@ TEST(BusOverviewWindow, ButtonCoversNoDesignedControlAtAnyWidth) {
 }
 
 TEST(BusOverviewWindow, SimFillsTheOverviewWithEveryCommandByteAtPlausibleRates) {
+    // The steady clock, held still while the port opens, so that the test
+    // knows when the statistics started.
+    std::optional<BusTime> pinned;
+    const auto steadyNow = [] {
+        return std::chrono::duration_cast<BusTime>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    };
     RecordingMessageBoxes boxes;
     auto window = MakeMonitorWindow(boxes, TextLocale{});
+    window->SetSteadyClock([&] { return pinned ? *pinned : steadyNow(); });
     window->Load(15360, 11520);
     const auto items = window->lstCOM->findItems("SIM", Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1);
     window->lstCOM->setCurrentItem(items[0]);
+    pinned = steadyNow();
+    const BusTime opened = *pinned;
     window->Command1_Click();
+    pinned.reset();
     ASSERT_TRUE(window->Port().IsOpen());
     BusOverviewWindow* overview = window->OpenBusOverview();
 
@@ -155,18 +264,27 @@ TEST(BusOverviewWindow, SimFillsTheOverviewWithEveryCommandByteAtPlausibleRates)
     for (std::uint8_t command : expected) {
         const int row = overview->RowOf(command);
         ASSERT_GE(row, 0) << int(command);
-        const double rate =
-            overview->table->item(row, BusOverviewWindow::kRate)->data(Qt::UserRole).toDouble();
         const double age =
             overview->table->item(row, BusOverviewWindow::kAge)->data(Qt::UserRole).toDouble();
-        EXPECT_GT(rate, 0.0) << int(command);
-        EXPECT_LT(rate, 15.0) << int(command);
         EXPECT_LT(age, 10.0) << int(command);
         EXPECT_FALSE(overview->table->item(row, BusOverviewWindow::kFields)->text().isEmpty());
         EXPECT_NE(RowColour(*overview, command), StalenessColour(0, true)) << int(command);
     }
+    // Ten seconds after the opening the rates have their whole window.
+    pinned = opened + std::chrono::seconds(10) + std::chrono::milliseconds(1);
+    overview->Refresh();
+    for (std::uint8_t command : expected) {
+        const int row = overview->RowOf(command);
+        const double rate =
+            overview->table->item(row, BusOverviewWindow::kRate)->data(Qt::UserRole).toDouble();
+        EXPECT_GT(rate, 0.0) << int(command);
+        EXPECT_LT(rate, 15.0) << int(command);
+    }
     const int depth = overview->RowOf(0x00);
-    EXPECT_TRUE(overview->table->item(depth, BusOverviewWindow::kFields)->text().contains(" ft"));
+    // Labels with units, not the keys of the JSON lines.
+    const QString fields = overview->table->item(depth, BusOverviewWindow::kFields)->text();
+    EXPECT_TRUE(fields.contains("Depth below transducer (ft): ")) << fields.toStdString();
+    EXPECT_FALSE(fields.contains("depth_m")) << fields.toStdString();
     EXPECT_TRUE(overview->health->text().contains("command bits seen"));
     EXPECT_TRUE(overview->health->text().contains("bus load"));
     window->Command1_Click();

@@ -193,6 +193,71 @@ TEST_F(LogViewTest, MouseDragShiftClickAndDoubleClickSelect) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "def");
 }
 
+// The window appends at a full bus's pace (about 85 datagrams a second, a
+// trace line and a datagram line each, caught up ten times a second) while
+// the user drags over two lines of what is shown. Each try lets text arrive
+// at other moments of the drag: after the press, between the moves, before
+// and after the release, with the view at the end or scrolled back.
+TEST_F(LogViewTest, ADragWhileLinesArriveSelectsExactlyTheLinesItWentOver) {
+    view.setText("top");
+    view.appendText(ManyLines(100));
+    view.moveCaretToEnd();
+    view.syncNow();
+    int next = 100;
+    const auto linesArrive = [&](int count, bool sync) {
+        // As the window's log append does: the text, then the caret to the end.
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "\r\nP1 x2 x3 00 02 00 1A 00 m:Depth " + std::to_string(next++) + " ft";
+        }
+        view.appendText(text);
+        view.moveCaretToEnd();
+        if (sync) view.syncNow();
+    };
+    int wrong = 0;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        QScrollBar* vertical = view.verticalScrollBar();
+        if (attempt % 3 == 2) {
+            vertical->setValue(vertical->maximum() - 25);
+        } else {
+            Key(Qt::Key_End, Qt::ControlModifier);
+        }
+        linesArrive(17, true);
+        // Where the user aims: two lines as they are shown now.
+        const int line = vertical->value() + 2 + attempt % 4;
+        const QPoint from = CellPoint(line, 3);
+        const QPoint to = CellPoint(line + 1, 9);
+        const LogBuffer& log = view.buffer();
+        const auto first = static_cast<std::size_t>(line);
+        const std::string expected =
+            log.substr(log.lineStart(first) + 3, log.lineEnd(first)) + "\n" +
+            log.substr(log.lineStart(first + 1), log.lineStart(first + 1) + 9);
+
+        const int burst = 1 + attempt % 17;
+        Mouse(QEvent::MouseButtonPress, from);
+        linesArrive(burst, attempt % 2 == 0);
+        Mouse(QEvent::MouseMove, (from + to) / 2);
+        linesArrive(burst, true);
+        Mouse(QEvent::MouseMove, to);
+        linesArrive(burst, attempt % 5 != 0);
+        Mouse(QEvent::MouseButtonRelease, to);
+        linesArrive(burst, true);
+
+        if (view.selectedText() != expected) ++wrong;
+        EXPECT_EQ(view.selectedText(), expected) << "attempt " << attempt;
+        // A click drops the selection for the next try.
+        Mouse(QEvent::MouseButtonPress, from);
+        Mouse(QEvent::MouseButtonRelease, from);
+        ASSERT_FALSE(view.hasSelection());
+    }
+    EXPECT_EQ(wrong, 0);
+    // With the button up again, the view follows the end as before.
+    Key(Qt::Key_End, Qt::ControlModifier);
+    linesArrive(5, true);
+    EXPECT_TRUE(view.followsEnd());
+    EXPECT_EQ(view.caretPosition(), view.textSize());
+}
+
 TEST_F(LogViewTest, HorizontalRangeFollowsTheLongestLine) {
     view.setText("short");
     QApplication::processEvents();

@@ -5,16 +5,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <algorithm>
 
 #include "app/check_value.h"
 #include "app/twips.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/temp_dir.h"
 
 namespace skerrow {
 namespace {
@@ -73,8 +76,10 @@ TEST(StartUp, WindowStartsInSimulationModeWithThePromptAlone) {
 TEST(StartUp, TabOrderRunsFromTheLog) {
     WindowFixture f;
     MainWindow& w = *f.window;
-    const std::vector<QWidget*> order{w.txtSeaTalk, w.lstCOM, w.Option1, w.Option2,
-                                      w.Command1,   w.chkInp, w.chkData, w.chkMsg};
+    // The designed controls, then the window's own "Bus…" button.
+    const std::vector<QWidget*> order{w.txtSeaTalk, w.lstCOM,   w.Option1,
+                                      w.Option2,    w.Command1, w.chkInp,
+                                      w.chkData,    w.chkMsg,   w.busOverviewButton};
     // The focus chain also holds widgets that take no focus (frame, scroll
     // bars); the controls must follow each other in this order.
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
@@ -86,6 +91,31 @@ TEST(StartUp, TabOrderRunsFromTheLog) {
     }
 }
 
+// Tab from the log runs through the designed controls, then the window's own
+// "Bus…" button, and back to the log.
+TEST(StartUp, TabReachesTheBusButtonAfterTheDesignedControls) {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return w.isActiveWindow(); }));
+    w.txtSeaTalk->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> visited{QApplication::focusWidget()};
+    for (int i = 0; i < 20 && (visited.size() == 1 || visited.back() != w.txtSeaTalk); ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    // Tab stops once in the group of option buttons.
+    ASSERT_EQ(visited.size(), 9u);
+    EXPECT_TRUE(visited[2] == w.Option1 || visited[2] == w.Option2);
+    visited[2] = w.Option2;
+    const std::vector<QWidget*> expected{w.txtSeaTalk, w.lstCOM,  w.Option2, w.Command1,
+                                         w.chkInp,     w.chkData, w.chkMsg,  w.busOverviewButton,
+                                         w.txtSeaTalk};
+    EXPECT_EQ(visited, expected);
+}
+
 TEST(Resize, AtTheMinimumSizeEveryControlStaysWhole) {
     WindowFixture f;
     MainWindow& w = *f.window;
@@ -93,8 +123,9 @@ TEST(Resize, AtTheMinimumSizeEveryControlStaysWhole) {
     w.resize(10, 10);
     EXPECT_EQ(w.size(), w.minimumSize());
     const QRect client = w.rect();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             w.Frame1, w.lstCOM, w.Command1, w.chkInp, w.chkMsg, w.chkData, w.txtSeaTalk}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{w.Frame1, w.lstCOM, w.Command1, w.chkInp, w.chkMsg,
+                                         w.chkData, w.txtSeaTalk, w.busOverviewButton}) {
         EXPECT_TRUE(client.contains(control->geometry())) << control->metaObject()->className();
     }
     const TwipsScale scale = TwipsScale::Of(w);
@@ -294,6 +325,50 @@ TEST(OpenClose, OpenThenCloseWritesStatusLines) {
               "\r\nOpened Skerrow COM1 15.12.26 04:30:00\r\n"
               "\r\nClosed Skerrow COM1 15.12.26 04:30:00\r\n");
     EXPECT_EQ(f.boxes.shown.size(), 1u);
+}
+
+// A port that gives nothing: said once, with what is likely wrong; a port
+// that gives data is not.
+TEST(OpenClose, APortWithoutDataIsSaidOnceWithTheLikelyCauses) {
+    WindowFixture f;
+    f.window->SetNoDataWaitMs(30);
+    f.window->Command1_Click();
+    testing::ProcessEventsFor(150);
+    const auto count = [&](const std::string& what) {
+        const std::string log = f.Log();
+        int found = 0;
+        for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count("\r\nNo data from COM1 for "), 1) << f.Log();
+    for (const char* cause : {"nothing connected", "the wrong port", "ninth bit"}) {
+        EXPECT_EQ(count(cause), 1) << cause;
+    }
+    f.window->Command1_Click();
+    f.window->Command1_Click();
+    f.Datagram({0x00, 0x02, 0x00, 0x10, 0x00});
+    testing::ProcessEventsFor(150);
+    EXPECT_EQ(count("No data from"), 1);
+    f.window->Command1_Click();
+}
+
+// The last port opened is chosen again at the next start.
+TEST(OpenClose, TheLastPortOpenedIsRememberedForTheNextRun) {
+    testing::TempDir dir;
+    const QString file = QString::fromStdString(dir.path() + "/skerrow.conf");
+    {
+        WindowFixture f;
+        f.window->RememberIn(std::make_shared<QSettings>(file, QSettings::IniFormat));
+        f.window->lstCOM->setCurrentRow(1);
+        f.window->Command1_Click();
+        f.window->Command1_Click();
+    }
+    WindowFixture f;
+    EXPECT_EQ(f.window->lstCOM->currentRow(), 0);
+    f.window->RememberIn(std::make_shared<QSettings>(file, QSettings::IniFormat));
+    EXPECT_EQ(f.window->lstCOM->currentItem()->text(), "COM2");
 }
 
 TEST(OpenClose, ThirdEntryOpensPortThree) {

@@ -54,11 +54,17 @@ struct ProgramWindow {
     }
     std::string Log() const { return window->txtSeaTalk->text(); }
     // What the log shows after it said it plays `path`; empty before.
+    // What the log shows after it said it plays `path`, up to where it says
+    // the recording ended; empty before.
     std::string PlayedFrom(const std::string& path) const {
         const std::string start = "\r\nPlaying " + path + "\r\n";
         const std::string log = Log();
         const auto begin = log.find(start);
-        return begin == std::string::npos ? std::string() : log.substr(begin + start.size());
+        if (begin == std::string::npos) return {};
+        const auto end = log.find("\r\nEnd of the recording ", begin);
+        return log.substr(begin + start.size(), end == std::string::npos
+                                                    ? std::string::npos
+                                                    : end - begin - start.size());
     }
 
     testing::RecordingMessageBoxes boxes;
@@ -112,10 +118,10 @@ TEST(RecordingReplayWindow, SimRecordedThenPlayedGivesTheSameLog) {
     overview->Refresh();
     const int depthRow = overview->RowOf(0x00);
     ASSERT_GE(depthRow, 0);
-    const double rate =
-        overview->table->item(depthRow, BusOverviewWindow::kRate)->text().toDouble();
-    EXPECT_GT(rate, 0.5);
-    EXPECT_LT(rate, 2.0);
+    // Three recorded seconds: not yet a whole window for a rate (the rates in
+    // recorded time are the next test's).
+    EXPECT_EQ(overview->table->item(depthRow, BusOverviewWindow::kRate)->text(), "\u2014");
+    EXPECT_GT(overview->table->item(depthRow, BusOverviewWindow::kCount)->text().toInt(), 1);
     panel->Refresh();
     EXPECT_NE(panel->positionLabel->text().toStdString().find("at the end"), std::string::npos)
         << panel->positionLabel->text().toStdString();
@@ -162,6 +168,70 @@ TEST(RecordingReplayWindow, ReadsOfSeveralCharactersPlayBackReadForRead) {
     replay.window->Command1_Click();
 }
 
+// Forty recorded seconds of a depth once a second, played a hundred times
+// faster: the overview counts in the recorded time from where the replay
+// starts, and a seek starts it afresh from there.
+TEST(RecordingReplayWindow, TheOverviewCountsFromTheStartAndAfreshFromASeek) {
+    testing::TempDir dir;
+    const std::string path = dir.path() + "/trip.rec";
+    std::vector<std::uint8_t> file = EncodeRecordingHeader({1'797'328'800'000'000, "COM1", ""});
+    for (std::uint64_t s = 0; s < 40; ++s) {
+        const std::uint8_t depth[] = {0xFF, 0x00, 0x00, 0x02, 0x00, static_cast<std::uint8_t>(s),
+                                      0x00};
+        AppendRecordedChunks(file, s * 1'000'000, depth);
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+
+    ProgramWindow replay("Recording\u2026");
+    replay.window->SetReplayFileChooser([&] { return path; });
+    replay.window->Command1_Click();
+    ASSERT_TRUE(replay.window->IsReplaying()) << replay.Log();
+    BusOverviewWindow* overview = replay.window->OpenBusOverview();
+    auto* panel = overview->findChild<RecordingPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(overview->source->text(), "trip.rec from 00:00:00");
+    panel->speedButtons[2]->click();
+    const auto depthCount = [&] {
+        overview->Refresh();
+        const int row = overview->RowOf(0x00);
+        return row < 0 ? 0 : overview->table->item(row, BusOverviewWindow::kCount)->text().toInt();
+    };
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return depthCount() == 40; }, 60000));
+    EXPECT_TRUE(testing::ProcessEventsUntil([&] {
+        return replay.Log().find("\r\nEnd of the recording " + path + " at 00:00:39\r\n") !=
+               std::string::npos;
+    })) << replay.Log();
+    const QTableWidgetItem* rate =
+        overview->table->item(overview->RowOf(0x00), BusOverviewWindow::kRate);
+    EXPECT_NEAR(rate->text().toDouble(), 1.0, 0.11) << rate->text().toStdString();
+
+    // Back to 00:00:30: ten datagrams to the end, counted from there.
+    panel->positionSlider->setValue(300);
+    EXPECT_EQ(overview->source->text(), "trip.rec from 00:00:30");
+    EXPECT_NE(replay.Log().find("\r\nJumped to 00:00:30\r\n"), std::string::npos);
+    overview->Refresh();
+    EXPECT_EQ(overview->table->rowCount(), 0);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return depthCount() == 10; }, 60000));
+    testing::ProcessEventsFor(100);
+    EXPECT_EQ(depthCount(), 10);
+    // Nine seconds from the seek to the last one: no whole window to count over.
+    EXPECT_EQ(overview->table->item(overview->RowOf(0x00), BusOverviewWindow::kRate)->text(),
+              "\u2014");
+
+    // The button says what it does.
+    EXPECT_EQ(panel->pauseButton->text(), "Pause");
+    panel->pauseButton->click();
+    EXPECT_EQ(panel->pauseButton->text(), "Play");
+    panel->pauseButton->click();
+    EXPECT_EQ(panel->pauseButton->text(), "Pause");
+
+    replay.window->Command1_Click();
+    EXPECT_TRUE(overview->source->text().startsWith("trip.rec from 00:00:30, closed at "))
+        << overview->source->text().toStdString();
+}
+
 TEST(RecordingReplayWindow, NoFileChosenLeavesThePortClosedAndABadFileIsSaid) {
     testing::TempDir dir;
     ProgramWindow f("Recording\u2026");
@@ -171,13 +241,47 @@ TEST(RecordingReplayWindow, NoFileChosenLeavesThePortClosedAndABadFileIsSaid) {
     EXPECT_FALSE(f.window->Port().IsOpen());
     EXPECT_EQ(f.Log(), before);
 
+    // A file that cannot be played is said as a port that cannot be opened.
     const std::string missing = dir.path() + "/missing.rec";
-    f.window->SetReplayFileChooser([&] { return missing; });
+    const std::string empty = dir.path() + "/empty.rec";
+    std::ofstream(empty) << "";
+    const struct {
+        std::string path;
+        std::string says;
+    } cases[] = {
+        {missing, "Cannot play " + missing + ": No such file or directory"},
+        {empty, "Cannot play " + empty + ": holds nothing to play"},
+    };
+    for (const auto& c : cases) {
+        f.boxes.shown.clear();
+        f.window->SetReplayFileChooser([&] { return c.path; });
+        f.window->Command1_Click();
+        EXPECT_FALSE(f.window->Port().IsOpen());
+        EXPECT_EQ(f.boxes.shown, (std::vector<testing::ShownBox>{{c.says, "error opening port "}}));
+        EXPECT_EQ(f.Log(), before);
+    }
+}
+
+// A file without a single command byte marked early on (not a capture at
+// all) still plays, as a bare stream, after a word that it does not look like one.
+TEST(RecordingReplayWindow, AFileThatIsNoCaptureIsSaidOnceAndPlays) {
+    testing::TempDir dir;
+    const std::string path = dir.path() + "/passwd";
+    std::ofstream(path) << "root:x:0:0:root:/root:/bin/bash\n";
+    ProgramWindow f("Recording\u2026");
+    f.window->SetReplayFileChooser([&] { return path; });
     f.window->Command1_Click();
-    EXPECT_FALSE(f.window->Port().IsOpen());
-    EXPECT_TRUE(testing::EndsWith(
-        f.Log(), "\r\nCannot play cannot read " + missing + ": No such file or directory\r\n"))
+    ASSERT_TRUE(f.window->IsReplaying());
+    const std::string notice = path + " does not look like a SeaTalk capture";
+    ASSERT_TRUE(testing::ProcessEventsUntil(
+        [&] { return f.Log().find("End of the recording") != std::string::npos; }, 30000))
         << f.Log();
+    const std::string log = f.Log();
+    const auto first = log.find("\r\n" + notice);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(notice, first + 3), std::string::npos);
+    EXPECT_TRUE(f.boxes.shown.empty());
+    f.window->Command1_Click();
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <filesystem>
 #include <string>
@@ -86,6 +89,20 @@ TEST_F(RecordingWindow, ContextMenuRecordsEachReadWithItsTime) {
     // The log went on as without a recording: both datagrams are in it.
     EXPECT_NE(f.Log().find("20 01 41 00"), std::string::npos);
     EXPECT_NE(f.Log().find("00 02 00 FF 01"), std::string::npos);
+}
+
+// The Record dialog proposes a new name where the last recording went (home
+// at first); the Play dialog starts there too.
+TEST_F(RecordingWindow, TheRecordDialogProposesANameInTheFolderOfTheLastRecording) {
+    const QRegularExpression name("/skerrow-\\d{8}-\\d{6}\\.rec$");
+    const QString first = f.window->ProposedRecordingPath();
+    EXPECT_TRUE(first.startsWith(QDir::homePath() + "/")) << first.toStdString();
+    EXPECT_TRUE(name.match(first).hasMatch()) << first.toStdString();
+    ASSERT_TRUE(f.window->StartRecording(Path("trip.rec")));
+    f.window->StopRecording();
+    const QString next = f.window->ProposedRecordingPath();
+    EXPECT_EQ(QFileInfo(next).absolutePath(), QString::fromStdString(dir.path()));
+    EXPECT_TRUE(name.match(next).hasMatch()) << next.toStdString();
 }
 
 TEST_F(RecordingWindow, OverviewButtonRecordsAndClosingThePortStops) {

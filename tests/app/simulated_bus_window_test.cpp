@@ -155,7 +155,8 @@ TEST(SimulatedBusWindow, OpeningSimShowsEveryReadingThenClosingStopsTheBus) {
 
     w.Command1->click();
     ASSERT_TRUE(f.Control().IsOpen()) << (f.boxes.shown.empty() ? "" : f.boxes.shown.back().text);
-    EXPECT_EQ(f.boxes.shown.size(), 1u);  // the one-time warning alone
+    // The warning about other software concerns serial ports, not SIM.
+    EXPECT_TRUE(f.boxes.shown.empty());
     EXPECT_EQ(w.Command1->text(), "Close");
     EXPECT_FALSE(w.lstCOM->isEnabled());
     EXPECT_NE(f.Log().find("\r\nOpened Skerrow SIM "), std::string::npos);
@@ -283,7 +284,15 @@ TEST(SimulatedBusWindow, SimClosesAndOpensAgainWithTheBoatSailingOn) {
     w.Command1->click();
     EXPECT_EQ(w.Command1->text(), "Open");
     EXPECT_EQ(OpenPtyMasters(), mastersBefore);
-    EXPECT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_TRUE(f.boxes.shown.empty());
+
+    // The first serial port of the run brings it, before anything else.
+    w.lstCOM->setCurrentRow(0);
+    w.Command1->click();
+    ASSERT_FALSE(f.boxes.shown.empty());
+    EXPECT_EQ(f.boxes.shown[0].caption, "Skerrow");
+    EXPECT_NE(f.boxes.shown[0].text.find("hyperterminal"), std::string::npos);
+    if (w.Port().IsOpen()) w.Command1->click();
 }
 
 TEST(SimulatedBusWindow, TheWindowGoesWhileSimIsOpenWithoutHangingOrLeaking) {

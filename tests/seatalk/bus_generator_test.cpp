@@ -31,6 +31,33 @@ TEST(BusGenerator, SameSeedSameStreamOtherSeedOtherStream) {
     EXPECT_NE(a.NextSecondMarked(), c.NextSecondMarked());
 }
 
+// A seed means one bus on every build, compiler and architecture: an hour of
+// seed 7 (what `skerrow-log --simulate --seed 7` puts on its line), pinned by
+// its length and FNV-1a hash after ten seconds and after the hour.
+TEST(BusGenerator, ASeedGivesTheSameBytesOnEveryBuild) {
+    struct Pin {
+        int seconds;
+        std::size_t bytes;
+        std::uint64_t hash;
+    };
+    const Pin pins[] = {{10, 1218, 11819861445277031288ULL},
+                        {3600, 434307, 4321192705532928409ULL}};
+    BusGenerator generator(7);
+    std::size_t bytes = 0;
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    int second = 0;
+    for (const Pin& pin : pins) {
+        for (; second < pin.seconds; ++second) {
+            for (const std::uint8_t byte : generator.NextSecondMarked()) {
+                hash = (hash ^ byte) * 0x100000001B3ULL;
+                ++bytes;
+            }
+        }
+        EXPECT_EQ(bytes, pin.bytes) << pin.seconds << " s";
+        EXPECT_EQ(hash, pin.hash) << pin.seconds << " s";
+    }
+}
+
 TEST(BusGenerator, TenMinutesHoldEveryKnownDatagramWithinBusCapacity) {
     BusGenerator generator(42);
     std::set<std::uint8_t> complete;

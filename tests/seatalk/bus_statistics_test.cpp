@@ -181,6 +181,56 @@ TEST(BusStatistics, WireClockKeepsCountingPastTwentyTwoDays) {
     EXPECT_NEAR(stats.Health(stats.Now()).charsPerSecond, 4800.0 / 11.0, 15.0);
 }
 
+// Another source, or a seek in a recording: what was counted before is gone,
+// and the rates count from the restart.
+TEST(BusStatistics, RestartForgetsEverythingAndRatesCountFromIt) {
+    Bus bus;
+    for (int i = 0; i < 40; ++i) bus.Feed(milliseconds(250 * i), Marked(kDepth));
+    bus.Feed(seconds(10), Marked({0x86, 0x11, 0x01, 0xFD}));  // damaged
+    bus.Feed(seconds(10), Bytes{0x11});                       // stray
+    ASSERT_TRUE(bus.stats.RatesSettled(seconds(10)));
+
+    bus.stats.Restart(seconds(20));
+    EXPECT_EQ(bus.stats.Restarts(), 1u);
+    EXPECT_TRUE(bus.stats.Commands(seconds(20)).empty());
+    const BusHealth fresh = bus.stats.Health(seconds(20));
+    EXPECT_EQ(fresh.bytes, 0u);
+    EXPECT_EQ(fresh.datagrams, 0u);
+    EXPECT_EQ(fresh.strayBytes, 0u);
+    EXPECT_EQ(fresh.parityMarks, 0u);
+    EXPECT_TRUE(fresh.damagedByReason.empty());
+    EXPECT_EQ(fresh.adapterVerdict, "no bytes received yet");
+    EXPECT_EQ(fresh.charsPerSecond, 0.0);
+
+    // Once a second from the restart: one a second once the window is whole.
+    for (int s = 20; s < 31; ++s) bus.Feed(seconds(s), Marked(kDepth));
+    EXPECT_FALSE(bus.stats.RatesSettled(milliseconds(29999)));
+    EXPECT_TRUE(bus.stats.RatesSettled(seconds(30)));
+    const auto rows = bus.stats.Commands(milliseconds(30500));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].count, 11u);
+    EXPECT_DOUBLE_EQ(rows[0].ratePerSecond, 1.0);
+    EXPECT_EQ(bus.stats.Started(), seconds(20));
+}
+
+// A closed port: nothing ages, nothing turns stale, however long it stays closed.
+TEST(BusStatistics, FrozenStatisticsKeepTheirAgesAndRates) {
+    Bus bus;
+    for (int s = 0; s <= 10; ++s) bus.Feed(seconds(s), Marked(kDepth));
+    const CommandRow before = bus.stats.Commands(seconds(11))[0];
+    const double charsBefore = bus.stats.Health(seconds(11)).charsPerSecond;
+    bus.stats.Freeze(seconds(11));
+    EXPECT_TRUE(bus.stats.Frozen());
+    const CommandRow after = bus.stats.Commands(std::chrono::hours(2))[0];
+    EXPECT_EQ(after.ageSeconds, before.ageSeconds);
+    EXPECT_EQ(after.ratePerSecond, before.ratePerSecond);
+    EXPECT_FALSE(after.stale);
+    EXPECT_EQ(bus.stats.Health(std::chrono::hours(2)).charsPerSecond, charsBefore);
+    // The next source thaws them.
+    bus.stats.Restart(std::chrono::hours(2));
+    EXPECT_FALSE(bus.stats.Frozen());
+}
+
 TEST(StatisticsTable, HasAHeaderRowsPerCommandByteAndTheTotal) {
     Bus bus;
     bus.Feed(seconds(0), Marked(kDepth));

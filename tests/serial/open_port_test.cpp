@@ -47,6 +47,23 @@ TEST(OpenSeaTalkPort, FailureShowsOneErrorBoxAndWarningStaysShown) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// The warning concerns serial ports: the simulated bus and a recording played
+// neither show it nor use it up.
+TEST(OpenSeaTalkPort, BuiltInLinesOpenWithoutTheWarningAndLeaveItForTheFirstSerialPort) {
+    FakeSerialPort port;
+    RecordingMessageBoxes boxes;
+    PortConfigState state;
+    ASSERT_TRUE(OpenSeaTalkPort(5, "SIM", port, state, boxes, LineKind::kBuiltIn));
+    ASSERT_TRUE(OpenSeaTalkPort(4, "Recording\u2026", port, state, boxes, LineKind::kBuiltIn));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(state.PortWarningShown);
+    ASSERT_TRUE(OpenSeaTalkPort(1, "COM1", port, state, boxes, LineKind::kSerialPort));
+    EXPECT_EQ(boxes.shown, (std::vector<ShownBox>{{kWarning, "Skerrow"}}));
+    ASSERT_TRUE(OpenSeaTalkPort(2, "COM2", port, state, boxes));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(port.requests.size(), 4u);
+}
+
 TEST(SerialSettings, ParsesAndRejects) {
     const auto bus = ParseSerialSettings("4800,S,8,1");
     ASSERT_TRUE(bus);

@@ -84,7 +84,13 @@ TEST(RecordingLine, PlaysTheChunksAtTheirTimes) {
     PlayingLine playing(MakeRecording(dir.path(), 5));
     EXPECT_EQ(playing.line.DurationMicros(), 400'000u);
     Bytes expected;
-    for (std::uint8_t i = 0; i < 5; ++i) expected.insert(expected.end(), {0xFF, 0x00, i});
+    for (std::uint8_t i = 0; i < 5; ++i) {
+        // Byte by byte: inserting a braced list here makes g++ 12 at -O3 warn
+        // of a write past the vector's end that cannot happen.
+        for (const std::uint8_t byte : {std::uint8_t{0xFF}, std::uint8_t{0x00}, i}) {
+            expected.push_back(byte);
+        }
+    }
     Bytes got;
     double last = 0;
     while (got.size() < expected.size()) {
@@ -169,13 +175,43 @@ TEST(RecordingLine, NothingToPlayIsSaid) {
         std::string says;
     };
     const Case cases[] = {
-        {dir.path() + "/none.rec", "cannot read " + dir.path() + "/none.rec"},
-        {empty, empty + " holds nothing to play"},
+        {dir.path() + "/none.rec", dir.path() + "/none.rec: No such file or directory"},
+        {empty, empty + ": holds nothing to play"},
     };
     for (const Case& c : cases) {
         const auto problem = line.Load(c.path);
         ASSERT_TRUE(problem) << c.path;
         EXPECT_EQ(problem->find(c.says), 0u) << *problem;
+    }
+}
+
+// A bare stream plays whatever it holds; without a command-byte mark in its
+// first 64 KB it is said not to look like a capture (a text file, say).
+TEST(RecordingLine, ABareStreamWithoutCommandMarksEarlyDoesNotLookLikeACapture) {
+    testing::TempDir dir;
+    const std::size_t check = RecordingLine::kCaptureCheckBytes;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool looksLikeCapture;
+    };
+    Bytes late(check, 0x41);
+    late.insert(late.end(), {0xFF, 0x00, 0x00, 0x02, 0x00, 0x10, 0x00});
+    Bytes escapedOnly = {0x41, 0xFF, 0xFF, 0x00, 0x42};  // FF FF is a data byte FF
+    const Case cases[] = {
+        {"text", Bytes{'r', 'o', 'o', 't', ':', 'x', ':', '0', '\n'}, false},
+        {"a marked datagram", Bytes{0x11, 0xFF, 0x00, 0x00, 0x02, 0x00, 0x10, 0x00}, true},
+        {"the first mark past 64 KB", late, false},
+        {"a data byte FF before a 00", escapedOnly, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path() + "/capture.bin";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        RecordingLine line;
+        ASSERT_FALSE(line.Load(path)) << c.what;
+        EXPECT_EQ(line.LooksLikeCapture(), c.looksLikeCapture) << c.what;
     }
 }
 

@@ -17,96 +17,38 @@
 
 #include "tests/support/pty_pair.h"
 #include "tests/support/read_recording.h"
+#include "tests/support/skerrow_log_process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // skerrow-log --lf on the pty's slave, its standard output and error on pipes.
-class RunningMonitor {
+class RunningMonitor : public skerrow::testing::SkerrowLogProcess {
 public:
-    explicit RunningMonitor(const std::string& device, const std::string& record = "") {
-        int out[2];
-        int err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            // Only the test reads them: its reader gone means no reader at all.
-            close(out[0]);
-            close(err[0]);
-            if (record.empty()) {
-                execl(SKERROW_LOG_BINARY, "skerrow-log", "--lf", device.c_str(), nullptr);
-            } else {
-                execl(SKERROW_LOG_BINARY, "skerrow-log", "--lf", "--record", record.c_str(),
-                      device.c_str(), nullptr);
-            }
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~RunningMonitor() {
-        if (pid_ > 0 && status_ < 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-        if (err_ >= 0) close(err_);
-    }
+    explicit RunningMonitor(const std::string& device, const std::string& record = "")
+        : SkerrowLogProcess(SetupFor(device, record)) {}
 
     // Reads standard output until it holds `text` or two seconds pass.
     bool OutputReaches(const std::string& text) {
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (output.find(text) == std::string::npos && Clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0) {
-                char buffer[4096];
-                const auto n = read(out_, buffer, sizeof buffer);
-                if (n <= 0) break;
-                output.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        return output.find(text) != std::string::npos;
+        return SkerrowLogProcess::OutputReaches(text, std::chrono::seconds(2));
     }
-
-    // Waits (at most five seconds) for the exit status; -1 when it did not end.
+    // Waits (at most five seconds) for the exit status; -1 when it did not
+    // end. Standard error is read once it has.
     int ExitStatus() {
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (status_ < 0 && Clock::now() < deadline) {
-            int raw = 0;
-            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            } else {
-                usleep(10000);
-            }
-        }
-        if (status_ >= 0) {
-            char buffer[4096];
-            for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) {
-                errors.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        return status_;
+        const int status = SkerrowLogProcess::ExitStatus(std::chrono::seconds(5));
+        if (status >= 0) ReadErrors();
+        return status;
     }
-
-    pid_t Pid() const { return pid_; }
-    // The reader of standard output goes away.
-    void CloseOutput() {
-        close(out_);
-        out_ = -1;
-    }
-    std::string output;
-    std::string errors;
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    int status_ = -1;
+    static Setup SetupFor(const std::string& device, const std::string& record) {
+        Setup setup;
+        setup.args = {"--lf"};
+        if (!record.empty()) setup.args.insert(setup.args.end(), {"--record", record});
+        setup.args.push_back(device);
+        return setup;
+    }
 };
 
 const std::vector<std::uint8_t> kSpeedDatagram{0xFF, 0x00, 0x20, 0x01, 0x41, 0x00};

@@ -11,40 +11,38 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixed_json_times.h"
 #include "tests/support/read_file.h"
+#include "tests/support/skerrow_log_process.h"
 
 namespace {
 
 const std::filesystem::path kData = SKERROW_TEST_DATA;
 
+using skerrow::testing::FixJsonTimes;
 using skerrow::testing::ReadFile;
 
-struct RunResult {
-    std::string out;
-    int status;
-};
+using skerrow::testing::RunSkerrowLog;
+using skerrow::testing::SkerrowLogRun;
 
-// Runs skerrow-log with the C locale; arguments are trusted test literals.
-RunResult SkerrowLog(const std::string& args) {
-    const std::string command = "LC_ALL=C '" SKERROW_LOG_BINARY "' " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    RunResult run{{}, -1};
-    if (!pipe) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// The options of a case, one word each.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
 }
 
 struct GoldenCase {
     std::string capture;
     std::string options;
     std::string expected;
+    std::string what;  // "stdout", "stderr" or "json"
 };
 
-// golden/cases.txt: capture, options and expected output, tab-separated; the
-// same list regenerate.sh writes the expected files from.
+// golden/cases.txt: capture, options, expected output and what of the run it
+// holds, tab-separated; the same list regenerate.sh writes the expected files
+// from.
 std::vector<GoldenCase> GoldenCases() {
     std::ifstream in(kData / "golden" / "cases.txt");
     std::vector<GoldenCase> cases;
@@ -56,25 +54,38 @@ std::vector<GoldenCase> GoldenCases() {
             ADD_FAILURE() << "malformed golden case: " << line;
             continue;
         }
-        cases.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
-                         line.substr(second + 1)});
+        const auto third = line.find('\t', second + 1);
+        cases.push_back(
+            {line.substr(0, first), line.substr(first + 1, second - first - 1),
+             line.substr(second + 1, third == std::string::npos ? third : third - second - 1),
+             third == std::string::npos ? "stdout" : line.substr(third + 1)});
     }
     return cases;
 }
 
 TEST(SkerrowLogGolden, CapturesGiveTheReviewedOutput) {
     const auto cases = GoldenCases();
-    ASSERT_GE(cases.size(), 6u);
+    ASSERT_GE(cases.size(), 13u);
     for (const auto& c : cases) {
-        const auto run = SkerrowLog(c.options + " '" + (kData / c.capture).string() + "'");
+        ASSERT_TRUE(c.what == "stdout" || c.what == "stderr" || c.what == "json") << c.what;
+        std::vector<std::string> args = Words(c.options);
+        args.push_back((kData / c.capture).string());
+        const SkerrowLogRun run = RunSkerrowLog(args);
         EXPECT_EQ(run.status, 0) << c.expected;
-        EXPECT_EQ(run.out, ReadFile(kData / "golden" / c.expected)) << c.expected;
+        int badTimes = 0;
+        const std::string& out = c.what == "stderr" ? run.errors : run.output;
+        EXPECT_EQ(c.what == "json" ? FixJsonTimes(out, badTimes) : out,
+                  ReadFile(kData / "golden" / c.expected))
+            << c.expected;
+        EXPECT_EQ(badTimes, 0) << c.expected;
     }
 }
 
 TEST(SkerrowLogGolden, StandardInputEqualsTheFile) {
-    const auto path = (kData / "handmade-edge-cases.bin").string();
-    EXPECT_EQ(SkerrowLog("- < '" + path + "'").out,
+    skerrow::testing::SkerrowLogProcess::Setup setup;
+    setup.args = {"-"};
+    setup.inputFile = (kData / "handmade-edge-cases.bin").string();
+    EXPECT_EQ(RunSkerrowLog(setup).output,
               ReadFile(kData / "golden" / "handmade-edge-cases.default.txt"));
 }
 
@@ -85,23 +96,23 @@ TEST(SkerrowLogGolden, RecordingReplaysToTheSameOutput) {
     const auto recorded = (dir / "sim.bin").string();
     const auto replayed = (dir / "copy.bin").string();
 
-    const RunResult live =
-        SkerrowLog("--simulate --seconds 120 --seed 9 --fast --record '" + recorded + "'");
+    const SkerrowLogRun live = RunSkerrowLog(
+        {"--simulate", "--seconds", "120", "--seed", "9", "--fast", "--record", recorded});
     ASSERT_EQ(live.status, 0);
-    ASSERT_GT(live.out.size(), 10000u);
-    const RunResult replay = SkerrowLog("--record '" + replayed + "' '" + recorded + "'");
+    ASSERT_GT(live.output.size(), 10000u);
+    const SkerrowLogRun replay = RunSkerrowLog({"--record", replayed, recorded});
     EXPECT_EQ(replay.status, 0);
-    EXPECT_EQ(replay.out, live.out);
+    EXPECT_EQ(replay.output, live.output);
     EXPECT_EQ(ReadFile(replayed), ReadFile(recorded));
     std::filesystem::remove_all(dir);
 }
 
 TEST(SkerrowLogGolden, ExitStatusesAndMessages) {
-    EXPECT_EQ(SkerrowLog("--no-such-option x").status, 2);
-    EXPECT_EQ(SkerrowLog("").status, 2);
-    EXPECT_EQ(SkerrowLog("/no/such/capture").status, 1);
-    EXPECT_EQ(SkerrowLog("/dev/null").status, 1);  // a character device, but no serial port
-    EXPECT_EQ(SkerrowLog("--help").status, 0);
+    EXPECT_EQ(RunSkerrowLog({"--no-such-option", "x"}).status, 2);
+    EXPECT_EQ(RunSkerrowLog(std::vector<std::string>{}).status, 2);
+    EXPECT_EQ(RunSkerrowLog({"/no/such/capture"}).status, 1);
+    EXPECT_EQ(RunSkerrowLog({"/dev/null"}).status, 1);  // a character device, but no serial port
+    EXPECT_EQ(RunSkerrowLog({"--help"}).status, 0);
 }
 
 }  // namespace

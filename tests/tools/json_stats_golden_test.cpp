@@ -11,6 +11,7 @@
 
 #include "tests/support/fixed_json_times.h"
 #include "tests/support/read_file.h"
+#include "tests/support/skerrow_log_process.h"
 
 namespace {
 
@@ -19,22 +20,13 @@ const std::filesystem::path kData = SKERROW_TEST_DATA;
 using skerrow::testing::FixJsonTimes;
 using skerrow::testing::ReadFile;
 
-// Runs skerrow-log with the C locale and returns the chosen stream: "2>&1
-// >/dev/null" for standard error, "2>/dev/null" for standard output.
-std::string SkerrowLog(const std::string& args, const char* redirect) {
-    const std::string command =
-        "LC_ALL=C '" SKERROW_LOG_BINARY "' " + args + " " + redirect + "; echo \"exit $?\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-std::string Capture(const char* name) {
-    return "'" + (kData / name).string() + "'";
+// The chosen stream of skerrow-log run on a capture, then "exit N".
+enum class Stream { Output, Errors };
+std::string SkerrowLog(std::vector<std::string> args, const char* capture, Stream stream) {
+    args.push_back((kData / capture).string());
+    const auto run = skerrow::testing::RunSkerrowLog(std::move(args));
+    return (stream == Stream::Output ? run.output : run.errors) + "exit " +
+           std::to_string(run.status) + "\n";
 }
 
 TEST(SkerrowLogJsonGolden, OneObjectPerDatagramAndNothingElse) {
@@ -48,7 +40,7 @@ TEST(SkerrowLogJsonGolden, OneObjectPerDatagramAndNothingElse) {
     for (const auto& c : cases) {
         int badTimes = 0;
         const std::string out =
-            FixJsonTimes(SkerrowLog("--json " + Capture(c.capture), "2>/dev/null"), badTimes);
+            FixJsonTimes(SkerrowLog({"--json"}, c.capture, Stream::Output), badTimes);
         EXPECT_EQ(badTimes, 0) << c.capture;
         EXPECT_EQ(out, ReadFile(kData / "golden" / c.expected) + "exit 0\n") << c.expected;
     }
@@ -56,19 +48,17 @@ TEST(SkerrowLogJsonGolden, OneObjectPerDatagramAndNothingElse) {
 
 TEST(SkerrowLogJsonGolden, DisplayOptionsDoNotThinTheJson) {
     int badTimes = 0;
-    EXPECT_EQ(FixJsonTimes(
-                  SkerrowLog("--json --no-decoded --no-hex " + Capture("handmade-edge-cases.bin"),
-                             "2>/dev/null"),
-                  badTimes),
+    EXPECT_EQ(FixJsonTimes(SkerrowLog({"--json", "--no-decoded", "--no-hex"},
+                                      "handmade-edge-cases.bin", Stream::Output),
+                           badTimes),
               ReadFile(kData / "golden" / "handmade-edge-cases.json") + "exit 0\n");
 }
 
 TEST(SkerrowLogStatsGolden, OverviewOnStandardErrorAtTheEnd) {
-    const std::string err =
-        SkerrowLog("--stats " + Capture("sim-seed1-60s.bin"), "2>&1 >/dev/null");
+    const std::string err = SkerrowLog({"--stats"}, "sim-seed1-60s.bin", Stream::Errors);
     EXPECT_EQ(err, ReadFile(kData / "golden" / "sim-seed1-60s.stats.txt") + "exit 0\n");
     // The log on standard output is unchanged by --stats.
-    EXPECT_EQ(SkerrowLog("--stats " + Capture("sim-seed1-60s.bin"), "2>/dev/null"),
+    EXPECT_EQ(SkerrowLog({"--stats"}, "sim-seed1-60s.bin", Stream::Output),
               ReadFile(kData / "golden" / "sim-seed1-60s.default.txt") + "exit 0\n");
 }
 

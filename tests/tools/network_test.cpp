@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,8 +27,7 @@
 
 #include "tests/support/free_port.h"
 #include "tests/support/read_file.h"
-
-extern char** environ;
+#include "tests/support/skerrow_log_process.h"
 
 namespace {
 
@@ -182,25 +180,18 @@ TEST_P(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     ASSERT_EQ(::mkfifo(busPath.c_str(), 0600), 0);
     const int bus = ::open(busPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(bus, 0);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> args{SKERROW_LOG_BINARY, "--output", GetParam().format,
-                                  "--serve",          serve,      busPath};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
 #if defined(__SANITIZE_ADDRESS__)
     // ASan keeps freed memory in a quarantine of up to 256 MB by default,
     // which would hide whether the server's own memory stays flat.
     ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=1", 1);
 #endif
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, SKERROW_LOG_BINARY, &files, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
+    skerrow::testing::SkerrowLogProcess::Setup setup;
+    setup.args = {"--output", GetParam().format, "--serve", serve, busPath};
+    setup.outputFile = outPath;
+    setup.errorFile = errPath;
+    skerrow::testing::SkerrowLogProcess server(setup);
+    const pid_t pid = server.Pid();
+    ASSERT_GT(pid, 0);
     PacedFeeder feeder(bus, GetParam().pace);
 
     const int steady = Connect(port, 64 * 1024 * 1024);
@@ -226,15 +217,14 @@ TEST_P(NetworkServe, SlowAndVanishedClientsNeitherBlockNorGrowTheReader) {
     feeder.Stop();
     EXPECT_TRUE(feeder.Ok());
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int status = server.Finish();
     ::close(bus);
     steadyReader.join();
     leaverReader.join();
     stallerReader.join();
     ::close(steady);
     ::close(staller);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(status, 0);
 
     // Standard output has every sentence; the steady client got one unbroken
     // stretch of it, the one that left a shorter one.

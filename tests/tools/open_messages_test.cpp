@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/pty_pair.h"
+#include "tests/support/skerrow_log_process.h"
 
 namespace {
 
@@ -31,50 +32,23 @@ struct Finished {
     std::string errors;
 };
 
-// Reads a descriptor to its end.
-std::string Drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return text;
-}
-
 // Runs skerrow-log with `args`, as user `uid` when given (the test then runs as
 // root), optionally interrupting it once `ready` says so.
 Finished RunSkerrowLog(std::vector<std::string> args, uid_t uid = static_cast<uid_t>(-1),
                        const std::function<bool()>& ready = {}) {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        if (uid != static_cast<uid_t>(-1)) {
-            if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>("skerrow-log")};
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        execv(SKERROW_LOG_BINARY, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
+    skerrow::testing::SkerrowLogProcess::Setup setup;
+    setup.args = std::move(args);
+    if (uid != static_cast<uid_t>(-1)) setup.user = uid;
+    skerrow::testing::SkerrowLogProcess process(std::move(setup));
     if (ready) {
         const auto deadline = Clock::now() + std::chrono::seconds(5);
         while (!ready() && Clock::now() < deadline) usleep(10000);
-        kill(pid, SIGINT);
+        kill(process.Pid(), SIGINT);
     }
     Finished finished;
-    finished.out = Drain(out[0]);
-    finished.errors = Drain(err[0]);
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    finished.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    finished.status = process.Finish();
+    finished.out = process.output;
+    finished.errors = process.errors;
     return finished;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/read_file.h"
+#include "tests/support/skerrow_log_process.h"
 
 namespace {
 
@@ -19,17 +20,14 @@ const std::filesystem::path kData = SKERROW_TEST_DATA;
 
 using skerrow::testing::ReadFile;
 
-// Standard output of skerrow-log; arguments are trusted test literals.
+// Standard output of skerrow-log; `args` are words split at blanks.
 std::string SkerrowLog(const std::string& args, int& status) {
-    const std::string command = "LC_ALL=C '" SKERROW_LOG_BINARY "' " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string word; in >> word;) words.push_back(word);
+    const auto run = skerrow::testing::RunSkerrowLog(std::move(words));
+    status = run.status;
+    return run.output;
 }
 
 // "$...*hh\r\n" with hh the XOR of the characters between '$' and '*'.
@@ -73,8 +71,7 @@ TEST_P(SentenceGolden, MatchesReviewedSentencesWithValidChecksums) {
     const auto& c = GetParam();
     int status = -1;
     const std::string out = SkerrowLog(
-        std::string("--output ") + c.format + " '" + (kData / c.capture).string() + ".bin'",
-        status);
+        std::string("--output ") + c.format + " " + (kData / c.capture).string() + ".bin", status);
     EXPECT_EQ(status, 0);
     const auto golden = kData / "golden" / (std::string(c.capture) + "." + c.format + ".txt");
     EXPECT_EQ(out, ReadFile(golden)) << "compare with " << golden;
@@ -101,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Captures, SentenceGolden,
 // many as the log shows datagram lines.
 TEST(SentenceGolden, OneStalkSentencePerDatagramOfTheLog) {
     int status = -1;
-    const auto capture = "'" + (kData / "sim-seed1-60s.bin").string() + "'";
+    const auto capture = (kData / "sim-seed1-60s.bin").string();
     const auto stalk = Lines(SkerrowLog("--output stalk " + capture, status));
     const auto log = SkerrowLog("--no-hex --lf " + capture, status);
     std::size_t datagramLines = 0;

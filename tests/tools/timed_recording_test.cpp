@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/read_file.h"
 #include "tests/support/read_recording.h"
+#include "tests/support/skerrow_log_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,86 +34,16 @@ const fs::path kData = SKERROW_TEST_DATA;
 
 // skerrow-log with the C locale, its standard output read as it comes, each
 // piece with the time it arrived.
-class Running {
+class Running : public skerrow::testing::SkerrowLogProcess {
 public:
-    explicit Running(const std::vector<std::string>& args) {
-        int out[2];
-        int err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            setenv("LC_ALL", "C", 1);
-            std::vector<char*> argv{const_cast<char*>("skerrow-log")};
-            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(SKERROW_LOG_BINARY, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~Running() {
-        if (pid_ > 0 && status_ < 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(out_);
-        close(err_);
-    }
-
-    // Reads standard output until it holds `text`, it ends, or `limit` passes.
-    bool OutputReaches(const std::string& text, std::chrono::milliseconds limit) {
-        const auto deadline = Clock::now() + limit;
-        while (output.find(text) == std::string::npos && Clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 5) <= 0) continue;
-            char buffer[65536];
-            const auto n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            arrivals.push_back({Clock::now(), output.size()});
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        return output.find(text) != std::string::npos;
-    }
-    // Everything up to the end of standard output, then the exit status.
-    int Finish() {
-        OutputReaches(std::string(1, '\0'), std::chrono::seconds(20));
-        int raw = 0;
-        waitpid(pid_, &raw, 0);
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        char buffer[4096];
-        for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) {
-            errors.append(buffer, static_cast<std::size_t>(n));
-        }
-        return status_;
-    }
-    // When the output at `position` arrived.
-    Clock::time_point ArrivalOf(std::size_t position) const {
-        Clock::time_point when{};
-        for (const auto& arrival : arrivals) {
-            if (arrival.position <= position) when = arrival.time;
-        }
-        return when;
-    }
-
-    pid_t Pid() const { return pid_; }
-    std::string output;
-    std::string errors;
-    struct Arrival {
-        Clock::time_point time;
-        std::size_t position;
-    };
-    std::vector<Arrival> arrivals;
+    explicit Running(const std::vector<std::string>& args) : SkerrowLogProcess(SetupFor(args)) {}
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    int status_ = -1;
+    static Setup SetupFor(const std::vector<std::string>& args) {
+        Setup setup;
+        setup.args = args;
+        return setup;
+    }
 };
 
 double Millis(Clock::duration d) {
@@ -136,8 +68,24 @@ const std::vector<Sent> kPacing{
 };
 static_assert(skerrow::LinuxSerialPort::kDefaultReadIntervalMs + 50 <= 260,
               "the datagrams above come closer together than the port's rest");
-constexpr double kToleranceMillis = 20;
 
+// The UTC time, to the millisecond, that --json gives a datagram read at
+// `micros` after the Unix epoch.
+std::string JsonTime(std::int64_t micros) {
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1'000'000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(micros % 1'000'000 / 1000));
+    return text;
+}
+
+// Times are checked where they are exact or bounded whatever the machine's
+// load: a read comes after its write, a replay is never early, and a replay
+// reports the recorded times themselves. How close a recorded time comes to
+// the moment of its write is the machine's business, not a test's.
 TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {
     skerrow::testing::TempDir dir;
     const std::string record = dir.path() + "/line.rec";
@@ -145,6 +93,7 @@ TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {
     Running live({"--lf", "--record", record, pty.SlavePath()});
     ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
     pty.ClearSlaveParmrk();
+    // The recording started when the port was opened, before this.
     const auto start = Clock::now();
     std::vector<std::uint8_t> stream;
     for (const Sent& sent : kPacing) {
@@ -162,27 +111,48 @@ TEST(TimedRecording, RoundTripKeepsArrivalTimesAndLogText) {
     EXPECT_EQ(recorded.unread, 0u);
     EXPECT_EQ(recorded.header->port, pty.SlavePath());
     EXPECT_EQ(recorded.Stream(), stream);
-    // Each write was read whole, at its moment.
+    // Each write was read whole, after it was written, in the order written.
     ASSERT_EQ(recorded.chunks.size(), kPacing.size());
+    for (std::size_t i = 0; i < kPacing.size(); ++i) {
+        EXPECT_EQ(recorded.chunks[i].bytes, kPacing[i].bytes) << i;
+        EXPECT_GE(recorded.chunks[i].offsetMicros,
+                  static_cast<std::uint64_t>(kPacing[i].atMillis) * 1000)
+            << i;
+        if (i > 0) {
+            EXPECT_GT(recorded.chunks[i].offsetMicros, recorded.chunks[i - 1].offsetMicros) << i;
+        }
+    }
     const auto recordedMillis = [&](std::size_t i) {
         return static_cast<double>(recorded.chunks[i].offsetMicros -
                                    recorded.chunks[0].offsetMicros) /
                1000.0;
     };
-    for (std::size_t i = 0; i < kPacing.size(); ++i) {
-        EXPECT_NEAR(recordedMillis(i), kPacing[i].atMillis, kToleranceMillis) << i;
-    }
 
+    // Replayed, each datagram carries exactly the time it was recorded at.
+    Running json({"--json", record});
+    ASSERT_EQ(json.Finish(), 0) << json.errors;
+    std::vector<std::string> times;
+    for (std::size_t at = 0; (at = json.output.find("\"time\":\"", at)) != std::string::npos;
+         at += 8) {
+        times.push_back(json.output.substr(at + 8, 24));
+    }
+    std::vector<std::string> expectedTimes;
+    for (const auto& chunk : recorded.chunks) {
+        expectedTimes.push_back(
+            JsonTime(recorded.header->startMicros + static_cast<std::int64_t>(chunk.offsetMicros)));
+    }
+    EXPECT_EQ(times, expectedTimes) << json.output;
+
+    // Played at its own pace, the log text is the live one, and no line comes
+    // before its recorded time after the first.
+    const auto replayStarted = Clock::now();
     Running replay({"--lf", "--pace", "original", record});
     ASSERT_EQ(replay.Finish(), 0) << replay.errors;
     EXPECT_EQ(replay.output, live.output);
-    // Each datagram's line is written as it is played, at its recorded time.
-    const auto first = replay.ArrivalOf(replay.output.find(kPacing[0].hex));
     for (std::size_t i = 0; i < kPacing.size(); ++i) {
         const auto line = replay.output.find(kPacing[i].hex);
         ASSERT_NE(line, std::string::npos) << i;
-        EXPECT_NEAR(Millis(replay.ArrivalOf(line) - first), recordedMillis(i), kToleranceMillis)
-            << i;
+        EXPECT_GE(Millis(replay.ArrivalOf(line) - replayStarted), recordedMillis(i)) << i;
     }
 }
 

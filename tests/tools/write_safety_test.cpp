@@ -12,6 +12,7 @@
 
 #include "tests/support/read_file.h"
 #include "tests/support/read_recording.h"
+#include "tests/support/skerrow_log_process.h"
 
 namespace {
 
@@ -36,15 +37,30 @@ protected:
         int status = -1;
         std::string errors;
     };
-    // Runs `prefix; skerrow-log ARGS` through sh in the scratch directory, its
-    // standard output going where `args` redirects it (else /dev/null).
-    Run SkerrowLog(const std::string& args, const std::string& prefix = ":") {
-        const std::string command = "cd '" + dir_.string() + "' && " + prefix + " && LC_ALL=C '" +
-                                    SKERROW_LOG_BINARY "' " + args + " 2>stderr.txt";
-        const int raw = std::system(("sh -c \"" + command + "\" >/dev/null").c_str());
+    // Runs skerrow-log in the scratch directory; in `args`, "< FILE" and
+    // "> FILE" give its standard input and output as a shell would (standard
+    // output goes to /dev/null otherwise). With `smallFiles` the files it
+    // writes stop growing at 512 bytes (as after `ulimit -f 1`) and writing
+    // beyond is an EFBIG error (SIGXFSZ ignored).
+    Run SkerrowLog(const std::string& args, bool smallFiles = false) {
+        skerrow::testing::SkerrowLogProcess::Setup setup;
+        setup.directory = dir_.string();
+        setup.outputFile = "/dev/null";
+        std::istringstream in(args);
+        for (std::string word; in >> word;) {
+            if (word == "<") {
+                in >> setup.inputFile;
+            } else if (word == ">") {
+                in >> setup.outputFile;
+            } else {
+                setup.args.push_back(word);
+            }
+        }
+        if (smallFiles) setup.fileSizeLimit = 512;
+        const auto finished = skerrow::testing::RunSkerrowLog(std::move(setup));
         Run run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.errors = ReadFile(dir_ / "stderr.txt");
+        run.status = finished.status;
+        run.errors = finished.errors;
         return run;
     }
     fs::path dir_;
@@ -97,25 +113,24 @@ TEST_F(WriteSafety, RecordingGoesToANewOrExistingFile) {
 }
 
 TEST_F(WriteSafety, FailingWritesEndTheRunWithOneMessage) {
-    // ulimit -f 1 lets a file grow to 512 bytes; SIGXFSZ ignored turns the
-    // write beyond into an EFBIG error.
-    const std::string smallFiles = "ulimit -f 1 && trap '' XFSZ";
+    // Files that stop growing at 512 bytes turn the recording's writes beyond
+    // into an EFBIG error.
     struct Case {
         const char* args;
-        const char* prefix;
+        bool smallFiles;
         const char* says;
     };
     const Case cases[] = {
-        {"r.bin > /dev/full", ":", "cannot write the log to standard output"},
-        {"- < r.bin > /dev/full", ":", "cannot write the log to standard output"},
-        {"--simulate --seconds 2 --fast > /dev/full", ":",
+        {"r.bin > /dev/full", false, "cannot write the log to standard output"},
+        {"- < r.bin > /dev/full", false, "cannot write the log to standard output"},
+        {"--simulate --seconds 2 --fast > /dev/full", false,
          "cannot write the log to standard output"},
-        {"--record big.bin r.bin", smallFiles.c_str(), "cannot write the recording big.bin"},
-        {"--record big.bin --simulate --seconds 5 --fast", smallFiles.c_str(),
+        {"--record big.bin r.bin", true, "cannot write the recording big.bin"},
+        {"--record big.bin --simulate --seconds 5 --fast", true,
          "cannot write the recording big.bin"},
     };
     for (const Case& c : cases) {
-        const Run run = SkerrowLog(c.args, c.prefix);
+        const Run run = SkerrowLog(c.args, c.smallFiles);
         EXPECT_EQ(run.status, 1) << c.args;
         ExpectOneLineSaying(run.errors, c.says);
     }
