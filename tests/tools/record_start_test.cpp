@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "seatalk/recording/recording_format.h"
 #include "tests/support/read_file.h"
+#include "tests/support/skerrow_log_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -73,6 +76,29 @@ TEST(RecordStart, AFailedStartLeavesTheRecordingAsItWas) {
     // A run that starts replaces it.
     EXPECT_EQ(SkerrowLog("--record '" + existing + "' --simulate --seconds 1 --fast"), 0);
     EXPECT_EQ(ReadFile(existing).rfind("\x89SKERROW", 0), 0u);
+}
+
+// A chunk 115 days on, played at a thousandth of the pace: its time is past
+// what the clock counts in nanoseconds. It waits (it once overflowed into the
+// past and played at once) until a signal ends the run.
+TEST(RecordStart, ALongWaitAtTheSlowestPaceWaitsUntilASignal) {
+    skerrow::testing::TempDir dir;
+    const std::string path = dir.path() + "/long.rec";
+    std::vector<std::uint8_t> file = skerrow::EncodeRecordingHeader({0, "SIM", ""});
+    skerrow::AppendRecordedChunks(file, 0,
+                                  std::vector<std::uint8_t>{0xFF, 0x00, 0x20, 0x01, 0x40, 0x00});
+    skerrow::AppendRecordedChunks(file, 10'000'000'000'000ULL,
+                                  std::vector<std::uint8_t>{0xFF, 0x00, 0x20, 0x01, 0x41, 0x00});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    skerrow::testing::SkerrowLogProcess::Setup setup;
+    setup.args = {"--pace", "0.001", path};
+    skerrow::testing::SkerrowLogProcess run(setup);
+    ASSERT_TRUE(run.OutputReaches("20 01 40 00", std::chrono::seconds(5))) << run.output;
+    EXPECT_FALSE(run.OutputReaches("20 01 41 00", std::chrono::milliseconds(500)));
+    ::kill(run.Pid(), SIGTERM);
+    EXPECT_EQ(run.ExitStatus(std::chrono::seconds(5)), 0);
 }
 
 }  // namespace
