@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -214,9 +215,11 @@ std::chrono::steady_clock::time_point RecordingSource::DueTime(std::uint64_t off
         firstPlayed_ = at;
         playStart_ = std::chrono::steady_clock::now();
     }
+    // A long recording played slowly lies further ahead than the clock counts
+    // (2^63 ns); beyond a century the wait is as good as for ever.
+    const double micros = std::min(static_cast<double>(at - *firstPlayed_) / request_.pace, 3.2e15);
     return playStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double, std::micro>(
-                                static_cast<double>(at - *firstPlayed_) / request_.pace));
+                            std::chrono::duration<double, std::micro>(micros));
 }
 
 BusSource::Status RecordingSource::DeliverTimed(const Deliver& deliver) {

@@ -10,16 +10,19 @@
 #include "monitor/recording_target.h"
 
 namespace skerrow {
-// The recording is on the disk when the program ends, also on SIGINT.
+// The recording is on the disk when the program ends, also on SIGINT. A file
+// this run created for a run that never started goes again.
 RecordFile::~RecordFile() {
     if (fd_ < 0) return;
     ::fsync(fd_);
     ::close(fd_);
+    if (created_ && !began_) ::unlink(path_.c_str());
 }
 
 RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string& source) {
     path_ = path;
-    const RecordingTarget target = OpenRecordingTarget(path, source);
+    // Emptied in Begin, once the run has started.
+    const RecordingTarget target = OpenRecordingTarget(path, source, false);
     if (target.refusal == RecordingTarget::Refusal::CannotWrite) {
         message_ = target.error;
         return Refusal::System;
@@ -29,11 +32,18 @@ RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string&
         return Refusal::Usage;
     }
     fd_ = target.fd;
+    created_ = target.created;
     return Refusal::None;
 }
 
+// An existing file is emptied only now that the run has started: a start that
+// fails (no SOURCE, no network) leaves it as it was.
 bool RecordFile::Begin(const RecordingHeader& header) {
     began_ = true;
+    if (::ftruncate(fd_, 0) != 0) {
+        message_ = "cannot write the recording " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
     return WriteAll(EncodeRecordingHeader(header));
 }
 

@@ -32,7 +32,7 @@ public:
     Refusal Open(const std::string& path, const std::string& source);
     const std::string& Message() const { return message_; }
 
-    // Writes the header; once, before the first chunk.
+    // Empties the file and writes the header; once, before the first chunk.
     bool Begin(const RecordingHeader& header);
     bool Began() const { return began_; }
     // Appends the bytes that arrived `offsetMicros` after the header's start
@@ -44,6 +44,7 @@ private:
     std::string path_;
     std::string message_;
     bool began_ = false;
+    bool created_ = false;  // the path was new
     std::vector<std::uint8_t> encoded_;
 
     bool WriteAll(std::span<const std::uint8_t> bytes);
