@@ -1,5 +1,6 @@
 #include "seatalk/output/line_formatter.h"
 
+#include "seatalk/output/influx_lines.h"
 #include "seatalk/output/json_lines.h"
 #include "seatalk/output/stalk_sentences.h"
 
@@ -15,6 +16,9 @@ void LineFormatter::OnDatagram(std::span<const std::uint8_t> bytes) {
             break;
         case LineFormat::Json:
             emit_(JsonLine(bytes, time_));
+            break;
+        case LineFormat::Influx:
+            if (std::string line = InfluxLine(bytes, time_); !line.empty()) emit_(line);
             break;
     }
 }
