@@ -13,6 +13,7 @@ PACKAGES=(
     nlohmann-json3-dev
     nodejs
     xdotool openbox
+    gpsbabel influxdb
 )
 
 install_missing() {

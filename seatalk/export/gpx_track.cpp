@@ -59,6 +59,8 @@ void GpxTrack::Add(std::span<const std::uint8_t> datagram, Time time) {
     }
     const DatagramDecode decode = DescribeDatagram(datagram);
     if (decode.damaged) return;
+    // 0x58 counts as heard while it is fresh; after that 0x50 and 0x51 lead.
+    if (last58_ && Seconds(time - *last58_) > StaleSeconds(0x58)) last58_.reset();
     const auto number = [&](const char* key) { return decode.Number(key).value_or(0); };
     switch (command) {
         case 0x50:
@@ -100,8 +102,6 @@ void GpxTrack::Add(std::span<const std::uint8_t> datagram, Time time) {
         default:
             break;
     }
-    // 0x58 counts as heard while it is fresh; after that 0x50 and 0x51 lead.
-    if (last58_ && Seconds(time - *last58_) > StaleSeconds(0x58)) last58_.reset();
     WriteDueOrWaiting(time);
 }
 
