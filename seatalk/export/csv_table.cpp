@@ -1,5 +1,6 @@
 #include "seatalk/export/csv_table.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "seatalk/dictionary/datagram_dictionary.h"
@@ -59,20 +60,33 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
     if (datagram.empty()) return;
     const auto& slots = slots_[datagram[0]];
     if (slots.empty()) return;
-    const DatagramDecode decode = DescribeDatagram(datagram);
-    if (decode.damaged) return;
+    Last& last = last_[datagram[0]];
+    if (!last.known ||
+        !std::equal(datagram.begin(), datagram.end(), last.bytes.begin(), last.bytes.end())) {
+        last.bytes.assign(datagram.begin(), datagram.end());
+        last.cells.clear();
+        last.known = true;
+        DatagramDecode& decode = decodes_[datagram[0]];
+        DescribeDatagram(datagram, decode);
+        if (!decode.damaged) {
+            for (const Slot& slot : slots) {
+                const DatagramField* field = decode.Find(slot.key);
+                if (!field) continue;
+                std::string cell;
+                AppendValue(cell, field->value);
+                last.cells.emplace_back(slot.column, std::move(cell));
+            }
+        }
+    }
+    if (last.cells.empty()) return;
     const std::int64_t micros =
         std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
     const std::int64_t interval = FloorDiv(micros, every_.count());
-    for (const Slot& slot : slots) {
-        const DatagramField* field = decode.Find(slot.key);
-        if (!field) continue;
-        if (interval_ && *interval_ != interval) WriteRow();
-        interval_ = interval;
-        std::string& cell = cells_[slot.column];
-        cell.clear();
-        AppendValue(cell, field->value);
-        heard_[slot.column] = true;
+    if (interval_ && *interval_ != interval) WriteRow();
+    interval_ = interval;
+    for (const auto& [column, cell] : last.cells) {
+        cells_[column] = cell;
+        heard_[column] = true;
     }
 }
 
@@ -95,7 +109,12 @@ void CsvTable::WriteRow() {
 }
 
 void CsvColumnSurvey::Add(std::span<const std::uint8_t> datagram) {
-    const DatagramDecode decode = DescribeDatagram(datagram);
+    if (datagram.empty()) return;
+    auto& last = last_[datagram[0]];
+    if (std::equal(datagram.begin(), datagram.end(), last.begin(), last.end())) return;
+    last.assign(datagram.begin(), datagram.end());
+    DatagramDecode& decode = decodes_[datagram[0]];
+    DescribeDatagram(datagram, decode);
     if (decode.damaged) return;
     auto& heard = heard_[decode.command];
     for (const auto& field : decode.fields) {

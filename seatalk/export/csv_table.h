@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "seatalk/dictionary/datagram_dictionary.h"
 #include "seatalk/export/field_catalogue.h"
 
 namespace skerrow {
@@ -39,11 +40,20 @@ private:
         std::string key;
         std::size_t column;
     };
+    // A command byte's last datagram and the cells it gave: a bus repeats
+    // most datagrams byte for byte, and those need no new decode.
+    struct Last {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::pair<std::size_t, std::string>> cells;
+        bool known = false;
+    };
     void WriteRow();
 
     std::vector<FieldColumn> columns_;
     // The columns of each command byte, for a quick look-up per datagram.
     std::array<std::vector<Slot>, 256> slots_;
+    std::array<Last, 256> last_;
+    std::array<DatagramDecode, 256> decodes_;  // a command byte's, its memory used again
     std::chrono::microseconds every_;
     bool wholeSeconds_;
     std::optional<std::int64_t> interval_;  // the one the current row is for
@@ -62,6 +72,10 @@ public:
 private:
     // By command byte, so that a datagram is checked against its own fields.
     std::array<std::vector<FieldColumn>, 256> heard_;
+    // Each command byte's last datagram: one repeated byte for byte adds
+    // nothing new.
+    std::array<std::vector<std::uint8_t>, 256> last_;
+    std::array<DatagramDecode, 256> decodes_;
 };
 
 // A cell as RFC 4180 writes it: in double quotes, doubling those inside,

@@ -1,7 +1,9 @@
 #include "seatalk/output/influx_lines.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <variant>
 
 #include "seatalk/dictionary/datagram_dictionary.h"
@@ -10,11 +12,18 @@
 namespace skerrow {
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text, std::string_view special) {
-    for (const char c : text) {
-        if (special.find(c) != std::string_view::npos) out += '\\';
-        out += c;
+// Appends `text` with a backslash before each character that `special`
+// picks, in runs: most texts have none.
+template <typename Special>
+void AppendEscaped(std::string& out, std::string_view text, Special special) {
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!special(text[at])) continue;
+        out.append(text, from, at - from);
+        out += '\\';
+        from = at;
     }
+    out.append(text, from);
 }
 
 // Whether the field can be written: the protocol has no NaN or infinity.
@@ -26,29 +35,32 @@ bool Writable(const FieldValue& value) {
 }  // namespace
 
 void AppendInfluxKey(std::string& out, std::string_view text) {
-    AppendEscaped(out, text, ", =");
+    AppendEscaped(out, text, [](char c) { return c == ',' || c == ' ' || c == '='; });
 }
 
 void AppendInfluxMeasurement(std::string& out, std::string_view text) {
-    AppendEscaped(out, text, ", ");
+    AppendEscaped(out, text, [](char c) { return c == ',' || c == ' '; });
 }
 
 void AppendInfluxString(std::string& out, std::string_view text) {
     out += '"';
-    AppendEscaped(out, text, "\"\\");
+    AppendEscaped(out, text, [](char c) { return c == '"' || c == '\\'; });
     out += '"';
 }
 
-std::string InfluxLine(std::span<const std::uint8_t> bytes,
-                       std::chrono::system_clock::time_point time) {
-    const DatagramDecode decode = DescribeDatagram(bytes);
-    std::string line;
-    if (decode.damaged) return line;
-    line.reserve(256);
-    AppendInfluxMeasurement(line, "seatalk");
-    char command[32];
-    std::snprintf(command, sizeof command, ",command=0x%02X,datagram=", decode.command);
-    line += command;
+namespace {
+
+// The line without its time into `line`: measurement, tags and fields; empty
+// when the datagram is not written.
+void InfluxHead(std::span<const std::uint8_t> bytes, DatagramDecode& decode, std::string& line) {
+    line.clear();
+    DescribeDatagram(bytes, decode);
+    if (decode.damaged) return;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    line += "seatalk,command=0x";
+    line += kHex[decode.command >> 4];
+    line += kHex[decode.command & 0x0F];
+    line += ",datagram=";
     AppendInfluxKey(line, decode.name);
     char separator = ' ';
     for (const DatagramField& field : decode.fields) {
@@ -65,12 +77,45 @@ std::string InfluxLine(std::span<const std::uint8_t> bytes,
             AppendInfluxString(line, std::get<std::string>(field.value));
         }
     }
-    if (separator == ' ') return {};  // no field to write
-    line += ' ';
-    line += std::to_string(
+    if (separator == ' ') line.clear();  // no field to write
+}
+
+void AppendTime(std::string& line, std::chrono::system_clock::time_point time) {
+    std::array<char, 24> text{};
+    text[0] = ' ';
+    const auto end = std::to_chars(
+        text.data() + 1, text.data() + text.size() - 1,
         std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
-    line += '\n';
+    *end.ptr = '\n';
+    line.append(text.data(), end.ptr + 1);
+}
+
+}  // namespace
+
+std::string InfluxLine(std::span<const std::uint8_t> bytes,
+                       std::chrono::system_clock::time_point time) {
+    std::string line;
+    DatagramDecode decode;
+    InfluxHead(bytes, decode, line);
+    if (!line.empty()) AppendTime(line, time);
     return line;
+}
+
+const std::string& InfluxLineWriter::Line(std::span<const std::uint8_t> bytes,
+                                          std::chrono::system_clock::time_point time) {
+    line_.clear();
+    if (bytes.empty()) return line_;
+    Last& last = last_[bytes[0]];
+    if (!last.known ||
+        !std::equal(bytes.begin(), bytes.end(), last.bytes.begin(), last.bytes.end())) {
+        last.bytes.assign(bytes.begin(), bytes.end());
+        InfluxHead(bytes, decodes_[bytes[0]], last.head);
+        last.known = true;
+    }
+    if (last.head.empty()) return line_;
+    line_.append(last.head);
+    AppendTime(line_, time);
+    return line_;
 }
 
 }  // namespace skerrow

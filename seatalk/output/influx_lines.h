@@ -1,10 +1,14 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "seatalk/dictionary/datagram_dictionary.h"
 
 namespace skerrow {
 
@@ -18,6 +22,26 @@ namespace skerrow {
 // or an event that carries nothing), which the protocol cannot write.
 std::string InfluxLine(std::span<const std::uint8_t> bytes,
                        std::chrono::system_clock::time_point time);
+
+// InfluxLine for a stream of datagrams. A bus repeats most datagrams byte for
+// byte (a steady depth, a held heading), so each command byte's last line is
+// kept and a datagram equal to the one before it only gets a new time.
+class InfluxLineWriter {
+public:
+    // The line, or an empty text; valid until the next call.
+    const std::string& Line(std::span<const std::uint8_t> bytes,
+                            std::chrono::system_clock::time_point time);
+
+private:
+    struct Last {
+        std::vector<std::uint8_t> bytes;
+        std::string head;  // the line up to the time, or empty: nothing to write
+        bool known = false;
+    };
+    std::array<Last, 256> last_;
+    std::array<DatagramDecode, 256> decodes_;  // a command byte's, its memory used again
+    std::string line_;
+};
 
 // The protocol's escapes: a tag key, tag value or field key escapes commas,
 // equals signs and spaces; a measurement commas and spaces; a string field

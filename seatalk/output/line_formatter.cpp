@@ -1,6 +1,5 @@
 #include "seatalk/output/line_formatter.h"
 
-#include "seatalk/output/influx_lines.h"
 #include "seatalk/output/json_lines.h"
 #include "seatalk/output/stalk_sentences.h"
 
@@ -18,7 +17,7 @@ void LineFormatter::OnDatagram(std::span<const std::uint8_t> bytes) {
             emit_(JsonLine(bytes, time_));
             break;
         case LineFormat::Influx:
-            if (std::string line = InfluxLine(bytes, time_); !line.empty()) emit_(line);
+            if (const std::string& line = influx_.Line(bytes, time_); !line.empty()) emit_(line);
             break;
     }
 }

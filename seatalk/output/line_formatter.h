@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "seatalk/framing/log_pieces.h"
+#include "seatalk/output/influx_lines.h"
 #include "seatalk/output/nmea0183_sentences.h"
 
 namespace skerrow {
@@ -39,6 +40,7 @@ private:
     LineFormat format_;
     Emit emit_;
     Nmea0183Translator nmea_;
+    InfluxLineWriter influx_;
     std::chrono::system_clock::time_point time_{};
 };
 

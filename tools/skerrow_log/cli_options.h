@@ -10,9 +10,10 @@
 
 namespace skerrow {
 
-// What goes to standard output (and to the network): the log text, or one
-// sentence or JSON object a line for other programs.
-enum class OutputFormat { Log, Nmea0183, Stalk, Json };
+// What goes to standard output (and to the network): the log text, one
+// sentence, JSON object or InfluxDB line a line for other programs, or a
+// whole CSV table or GPX track.
+enum class OutputFormat { Log, Nmea0183, Stalk, Json, Influx, Csv, Gpx };
 
 // A point in a timed recording given by --from or --to: a time of day in UTC
 // (microseconds since the Unix epoch) or an offset from the recording's start.
@@ -50,7 +51,14 @@ struct CliOptions {
     std::optional<std::uint16_t> servePort;  // --serve tcp:PORT, on every interface
     std::optional<std::string> udpTarget;    // --udp HOST:PORT
     bool quiet = false;                      // nothing to standard output
+    // --output csv: the --fields list as given (checked against the
+    // dictionary), and the interval of a row in microseconds.
+    std::optional<std::string> fields;
+    std::int64_t everyMicros = 1'000'000;
 };
+
+// Whether the output is one of the line formats that --serve and --udp send.
+bool IsLineOutput(OutputFormat output);
 
 struct CliParseResult {
     std::optional<CliOptions> options;

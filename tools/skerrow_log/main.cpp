@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "locale/system_locale.h"
+#include "seatalk/export/field_catalogue.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
 #include "seatalk/recording/recording_reader.h"
@@ -382,6 +383,37 @@ int Simulate(const skerrow::CliOptions& options, skerrow::RecordFile* record,
     return 0;
 }
 
+// The first of two passes over a file for --output csv without --fields: the
+// columns of every field heard in the part of it that the options replay.
+std::optional<std::vector<skerrow::FieldColumn>> SurveyFile(const skerrow::CliOptions& options,
+                                                            int& status) {
+    skerrow::CliOptions survey = options;
+    survey.stats = false;
+    survey.pace = 0;
+    skerrow::ToolSinks sinks(survey, skerrow::ExportSink::Survey());
+    const int fd = ::open(options.source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::cerr << "skerrow-log: cannot open " << options.source << ": " << std::strerror(errno)
+                  << "\n";
+        status = 1;
+        return std::nullopt;
+    }
+    status = ReplayFd(fd, survey, nullptr, true, sinks, nullptr);
+    ::close(fd);
+    if (status != 0) return std::nullopt;
+    return sinks.Export()->SurveyedColumns();
+}
+
+// The table or track of --output csv or gpx, made whole whichever way the run
+// ended: its last row, or the track's closing tags.
+int FinishExport(skerrow::ToolSinks& sinks, int status) {
+    if (!sinks.Export()) return status;
+    sinks.FinishExport();
+    skerrow::TextOutput output(STDOUT_FILENO);
+    if (!output.Write(sinks.Text()) && status == 0) return OutputFailed();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -397,6 +429,31 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // --output csv and gpx: a whole table or track. Without --fields the
+    // columns are every field heard, found in a first pass over the file.
+    std::unique_ptr<skerrow::ExportSink> exportSink;
+    if (options.output == skerrow::OutputFormat::Gpx) exportSink = skerrow::ExportSink::Gpx();
+    if (options.output == skerrow::OutputFormat::Csv) {
+        std::vector<skerrow::FieldColumn> columns;
+        if (options.fields) {
+            std::string error;
+            columns = *skerrow::SelectFields(*options.fields, error);  // checked by the parser
+        } else {
+            struct stat info {};
+            if (IsDevicePath(options.source) || ::stat(options.source.c_str(), &info) != 0 ||
+                !S_ISREG(info.st_mode)) {
+                std::cerr << "skerrow-log: --output csv from a live source needs --fields\n";
+                return 2;
+            }
+            int status = 0;
+            auto heard = SurveyFile(options, status);
+            if (!heard) return status;
+            columns = std::move(*heard);
+        }
+        exportSink = skerrow::ExportSink::Csv(std::move(columns),
+                                              std::chrono::microseconds(options.everyMicros));
+    }
+
     std::unique_ptr<skerrow::RecordFile> record;
     if (options.recordPath) {
         record = std::make_unique<skerrow::RecordFile>();
@@ -408,7 +465,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    skerrow::ToolSinks sinks(options);
+    skerrow::ToolSinks sinks(options, std::move(exportSink));
     if (std::string error; !sinks.OpenNetwork(error)) {
         std::cerr << "skerrow-log: " << error << "\n";
         return 1;
@@ -416,17 +473,20 @@ int main(int argc, char** argv) {
 
     if (options.simulate) {
         const skerrow::SignalWatch stopSignals;
-        return Simulate(options, record.get(), sinks, stopSignals);
+        return FinishExport(sinks, Simulate(options, record.get(), sinks, stopSignals));
     }
     // Serving the network, a signal ends the replay cleanly too: the clients
     // get what was read, and the drops are reported.
     // So does it while recording or replaying at a pace: the recording is
     // closed whole, and the exit status is 0.
     std::optional<skerrow::SignalWatch> replayStop;
-    if (options.servePort || options.udpTarget || record || options.pace > 0) replayStop.emplace();
+    if (options.servePort || options.udpTarget || record || options.pace > 0 || sinks.Export()) {
+        replayStop.emplace();
+    }
     const skerrow::SignalWatch* stop = replayStop ? &*replayStop : nullptr;
     if (options.source == "-") {
-        return ReplayFd(STDIN_FILENO, options, record.get(), false, sinks, stop);
+        return FinishExport(sinks,
+                            ReplayFd(STDIN_FILENO, options, record.get(), false, sinks, stop));
     }
     if (IsDevicePath(options.source)) {
         if (options.pace > 0 || options.from || options.to) {
@@ -437,7 +497,8 @@ int main(int argc, char** argv) {
         // Watched from before the port is opened, so a signal never kills the
         // program with the port half configured.
         const skerrow::SignalWatch stopSignals;
-        return skerrow::MonitorDevice(options, std::cerr, record.get(), sinks, stopSignals);
+        return FinishExport(
+            sinks, skerrow::MonitorDevice(options, std::cerr, record.get(), sinks, stopSignals));
     }
     const int fd = ::open(options.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -447,5 +508,5 @@ int main(int argc, char** argv) {
     }
     const int status = ReplayFd(fd, options, record.get(), true, sinks, stop);
     ::close(fd);
-    return status;
+    return FinishExport(sinks, status);
 }

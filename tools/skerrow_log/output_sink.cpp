@@ -10,7 +10,11 @@ LineFormat LineFormatOf(OutputFormat output) {
             return LineFormat::Stalk;
         case OutputFormat::Json:
             return LineFormat::Json;
+        case OutputFormat::Influx:
+            return LineFormat::Influx;
         case OutputFormat::Log:
+        case OutputFormat::Csv:
+        case OutputFormat::Gpx:
         case OutputFormat::Nmea0183:
             break;
     }
