@@ -26,9 +26,12 @@ void AppendEscaped(std::string& out, std::string_view text, Special special) {
     out.append(text, from);
 }
 
-// Whether the field can be written: the protocol has no NaN or infinity.
-bool Writable(const FieldValue& value) {
-    const double* number = std::get_if<double>(&value);
+// Whether the field can be written: the protocol has no NaN or infinity,
+// and InfluxDB drops a field named "time" (its own column) without a word;
+// 0x54's "time" text is also in its hour, minute and second.
+bool Writable(const DatagramField& field) {
+    if (field.key == "time") return false;
+    const double* number = std::get_if<double>(&field.value);
     return !number || std::isfinite(*number);
 }
 
@@ -64,7 +67,7 @@ void InfluxHead(std::span<const std::uint8_t> bytes, DatagramDecode& decode, std
     AppendInfluxKey(line, decode.name);
     char separator = ' ';
     for (const DatagramField& field : decode.fields) {
-        if (!Writable(field.value)) continue;
+        if (!Writable(field)) continue;
         line += separator;
         separator = ',';
         AppendInfluxKey(line, field.key);

@@ -17,7 +17,9 @@ namespace skerrow {
 //   anchor_alarm=false 1781258400250000000
 // Measurement "seatalk"; tags "command" (the command byte) and "datagram"
 // (its name); a field per decoded field: numbers as floats, flags as
-// booleans, texts as strings; the time in nanoseconds since 1970. Empty for
+// booleans, texts as strings; the time in nanoseconds since 1970. A field
+// named "time" is left out: InfluxDB keeps that name for its own column (0x54
+// gives the time as hour, minute and second as well). Empty for
 // a damaged datagram (never passed on) and for one without fields (unknown,
 // or an event that carries nothing), which the protocol cannot write.
 std::string InfluxLine(std::span<const std::uint8_t> bytes,

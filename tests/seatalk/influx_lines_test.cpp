@@ -34,6 +34,13 @@ TEST(InfluxLine, NumbersAsFloatsFlagsAsBooleansTextsQuotedTimeInNanoseconds) {
               "1777636800250000000\n");
 }
 
+TEST(InfluxLine, NoFieldNamedTimeWhichInfluxDbWouldDrop) {
+    // 09:58:32 UTC.
+    EXPECT_EQ(InfluxLine(std::vector<std::uint8_t>{0x54, 0x01, 0xEA, 0x09}, kAt),
+              "seatalk,command=0x54,datagram=UTC\\ time hour=9,minute=58,second=32 "
+              "1777636800250000000\n");
+}
+
 TEST(InfluxLine, EscapesAsTheProtocolSays) {
     struct Case {
         void (*append)(std::string&, std::string_view);
