@@ -13,7 +13,7 @@ PACKAGES=(
     nlohmann-json3-dev
     nodejs
     xdotool openbox
-    gpsbabel influxdb
+    gpsbabel influxdb python3
 )
 
 install_missing() {
