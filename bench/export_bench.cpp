@@ -1,8 +1,9 @@
 // The exports of skerrow-log against a day of a fully loaded bus: the
 // generator's datagrams back to back as the marked stream a port delivers,
-// fed in reads of 64 KB through the receive pipeline (every check box
-// checked, as skerrow-log runs it) into the CSV table, the GPX track or
-// InfluxDB lines, each read timed at the wire time of its characters.
+// fed in reads of 64 KB through the receive pipeline (without the log's
+// trace and readings, as skerrow-log runs it for these outputs) into the CSV
+// table, the GPX track or InfluxDB lines, each read timed at the wire time of
+// its characters.
 //
 // Counter: bytes_per_second of marked stream, on the thread's CPU time. CSV
 // without --fields is two passes over the stream (the survey of the fields
@@ -68,6 +69,9 @@ template <typename Add, typename Drain>
 void Replay(const std::vector<std::uint8_t>& stream, Add add, Drain drain) {
     DatagramSink sink(std::move(add));
     skerrow::ReceivePipeline pipeline(sink, skerrow::TextLocale{}, skerrow::EventGrouping::Byte);
+    // As skerrow-log runs it for an output other than the log.
+    pipeline.SetLogOptions({0, 0, 0});
+    pipeline.SetReadingsWanted(false);
     const Time start = std::chrono::sys_days(std::chrono::year(2026) / 6 / 21);
     constexpr std::size_t kRead = 65536;
     for (std::size_t pos = 0; pos < stream.size(); pos += kRead) {

@@ -49,6 +49,7 @@ void RecordingSeries::Drain() {
             kind == Kind::Timed ? EventGrouping::PerRead : EventGrouping::Byte);
         // Only the datagrams are wanted: no trace, readings or hex columns.
         pipeline_->SetLogOptions({0, 0, 0});
+        pipeline_->SetReadingsWanted(false);
     }
     if (kind == Kind::Timed) {
         const double start = static_cast<double>(reader_.Header()->startMicros) / 1e6;

@@ -82,6 +82,7 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
     ReceivePipeline pipeline(sinks.Sink(), SystemTextLocale(), EventGrouping::PerRead);
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
+    pipeline.SetReadingsWanted(options.output == OutputFormat::Log);
     OutputQueue output(STDOUT_FILENO);
     int exitCode = 0;
 

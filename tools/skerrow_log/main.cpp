@@ -203,6 +203,7 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
         pipeline.emplace(sinks.Sink(), skerrow::SystemTextLocale(), grouping);
         pipeline->SetMode(options.mode);
         pipeline->SetLogOptions(options.log);
+        pipeline->SetReadingsWanted(options.output == skerrow::OutputFormat::Log);
         if (timed) {
             player.emplace(options, *reader.Header(), stopSignals);
         } else if (wireTime) {
@@ -327,6 +328,7 @@ int Simulate(const skerrow::CliOptions& options, skerrow::RecordFile* record,
     std::chrono::duration<double> busTime{};
     pipeline.SetMode(options.mode);
     pipeline.SetLogOptions(options.log);
+    pipeline.SetReadingsWanted(options.output == skerrow::OutputFormat::Log);
     skerrow::TextOutput output(STDOUT_FILENO, [&stopSignals] { return stopSignals.Received(); });
     skerrow::BusGenerator generator(options.seed);
 
@@ -423,7 +425,10 @@ int main(int argc, char** argv) {
         std::cerr << "skerrow-log: " << parsed.error << "\n" << skerrow::kCliUsage;
         return 2;
     }
-    const skerrow::CliOptions& options = *parsed.options;
+    skerrow::CliOptions options = *parsed.options;
+    // The check boxes shape only the log: another output needs neither the
+    // trace nor the readings made.
+    if (options.output != skerrow::OutputFormat::Log) options.log = {0, 0, 0};
     if (options.help) {
         std::cout << skerrow::kCliUsage << skerrow::kCliOptionHelp;
         return 0;
