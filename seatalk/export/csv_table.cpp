@@ -58,7 +58,7 @@ CsvTable::CsvTable(std::vector<FieldColumn> columns, std::chrono::microseconds e
 void CsvTable::Add(std::span<const std::uint8_t> datagram,
                    std::chrono::system_clock::time_point time) {
     if (datagram.empty()) return;
-    const auto& slots = slots_[datagram[0]];
+    auto& slots = slots_[datagram[0]];
     if (slots.empty()) return;
     Last& last = last_[datagram[0]];
     if (!last.known ||
@@ -69,9 +69,13 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
         DatagramDecode& decode = decodes_[datagram[0]];
         DescribeDatagram(datagram, decode);
         if (!decode.damaged) {
-            for (const Slot& slot : slots) {
-                const DatagramField* field = decode.Find(slot.key);
+            for (Slot& slot : slots) {
+                const DatagramField* field =
+                    slot.hint < decode.fields.size() && decode.fields[slot.hint].key == slot.key
+                        ? &decode.fields[slot.hint]
+                        : decode.Find(slot.key);
                 if (!field) continue;
+                slot.hint = static_cast<std::size_t>(field - decode.fields.data());
                 std::string cell;
                 AppendValue(cell, field->value);
                 last.cells.emplace_back(slot.column, std::move(cell));
@@ -117,7 +121,10 @@ void CsvColumnSurvey::Add(std::span<const std::uint8_t> datagram) {
     DescribeDatagram(datagram, decode);
     if (decode.damaged) return;
     auto& heard = heard_[decode.command];
-    for (const auto& field : decode.fields) {
+    for (std::size_t i = 0; i < decode.fields.size(); ++i) {
+        const DatagramField& field = decode.fields[i];
+        // Most datagrams give the fields of the first one, in its order.
+        if (i < heard.size() && heard[i].key == field.key) continue;
         bool known = false;
         for (const auto& column : heard) {
             if (column.key == field.key) {

@@ -39,6 +39,9 @@ private:
     struct Slot {
         std::string key;
         std::size_t column;
+        // Where the field was in the last decode: a datagram's fields come
+        // in the same order each time.
+        std::size_t hint = 0;
     };
     // A command byte's last datagram and the cells it gave: a bus repeats
     // most datagrams byte for byte, and those need no new decode.

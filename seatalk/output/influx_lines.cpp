@@ -106,19 +106,19 @@ std::string InfluxLine(std::span<const std::uint8_t> bytes,
 
 const std::string& InfluxLineWriter::Line(std::span<const std::uint8_t> bytes,
                                           std::chrono::system_clock::time_point time) {
-    line_.clear();
-    if (bytes.empty()) return line_;
+    if (bytes.empty()) return none_;
     Last& last = last_[bytes[0]];
     if (!last.known ||
         !std::equal(bytes.begin(), bytes.end(), last.bytes.begin(), last.bytes.end())) {
         last.bytes.assign(bytes.begin(), bytes.end());
-        InfluxHead(bytes, decodes_[bytes[0]], last.head);
+        InfluxHead(bytes, decodes_[bytes[0]], last.line);
+        last.headLength = last.line.size();
         last.known = true;
     }
-    if (last.head.empty()) return line_;
-    line_.append(last.head);
-    AppendTime(line_, time);
-    return line_;
+    if (last.headLength == 0) return none_;
+    last.line.resize(last.headLength);
+    AppendTime(last.line, time);
+    return last.line;
 }
 
 }  // namespace skerrow

@@ -37,12 +37,15 @@ public:
 private:
     struct Last {
         std::vector<std::uint8_t> bytes;
-        std::string head;  // the line up to the time, or empty: nothing to write
+        // The line up to the time (empty: nothing to write), then the time
+        // of the newest one.
+        std::string line;
+        std::size_t headLength = 0;
         bool known = false;
     };
     std::array<Last, 256> last_;
     std::array<DatagramDecode, 256> decodes_;  // a command byte's, its memory used again
-    std::string line_;
+    std::string none_;
 };
 
 // The protocol's escapes: a tag key, tag value or field key escapes commas,
