@@ -447,4 +447,26 @@ TEST_F(Exports, CsvReadByPythonHoldsTheNewestValueOfEachSecond) {
     }
 }
 
+TEST_F(Exports, ATableOfEveryFieldNeedsAFileToReadTwice) {
+    // A device or a pipe cannot be read twice: --fields is required there.
+    for (const std::string source : {"/dev/ttyUSB_skerrow_missing", "/dev/stdin"}) {
+        const auto run = Shell("( " + kLog + " --output csv " + source + " < /dev/null 2>&1 )");
+        EXPECT_EQ(run.status, 2) << source;
+        EXPECT_NE(run.out.find("--output csv from a live source needs --fields"), std::string::npos)
+            << run.out;
+    }
+    // A recording cut short is said once, not once a pass.
+    const std::string cut = Path("cut.rec");
+    const std::string whole = ReadFile(recording_);
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, 200'000);
+    const auto run = Shell("( " + kLog + " --output csv '" + cut + "' 2>&1 >/dev/null )");
+    EXPECT_EQ(run.status, 0);
+    std::size_t said = 0;
+    for (auto at = run.out.find("cut short"); at != std::string::npos;
+         at = run.out.find("cut short", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 1u) << run.out;
+}
+
 }  // namespace

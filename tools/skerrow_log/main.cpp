@@ -170,8 +170,11 @@ private:
 // its own times. A bare marked stream from a file has none: its statistics
 // run on the time its characters take on the wire; standard input may be
 // live, so it runs on the steady clock.
+// `survey`: the first of two passes, which leaves remarks on the file to the
+// second.
 int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* record, bool wireTime,
-             skerrow::ToolSinks& sinks, const skerrow::SignalWatch* stopSignals) {
+             skerrow::ToolSinks& sinks, const skerrow::SignalWatch* stopSignals,
+             bool survey = false) {
     if (options.stats) WatchStatsSignal();
     skerrow::TextOutput output(STDOUT_FILENO);
     skerrow::RecordingReader reader;
@@ -310,7 +313,7 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
     }
     pipeline->Finish();
     if (!output.Write(sinks.Text())) return OutputFailed();
-    if (readToTheEnd && reader.UnreadBytes() > 0 && player) {
+    if (readToTheEnd && reader.UnreadBytes() > 0 && player && !survey) {
         std::cerr << "skerrow-log: " << options.source << ": the last " << reader.UnreadBytes()
                   << " bytes are a chunk cut short (the recording was interrupted); left out\n";
     }
@@ -400,7 +403,7 @@ std::optional<std::vector<skerrow::FieldColumn>> SurveyFile(const skerrow::CliOp
         status = 1;
         return std::nullopt;
     }
-    status = ReplayFd(fd, survey, nullptr, true, sinks, nullptr);
+    status = ReplayFd(fd, survey, nullptr, true, sinks, nullptr, true);
     ::close(fd);
     if (status != 0) return std::nullopt;
     return sinks.Export()->SurveyedColumns();
