@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "seatalk/dictionary/datagram_dictionary.h"
 #include "seatalk/output/line_formatter.h"
 
 namespace skerrow {
@@ -80,6 +84,32 @@ TEST(InfluxLine, NothingForDamagedUnknownOrEmptyDatagrams) {
     formatter.OnDatagram(std::vector<std::uint8_t>{0x00, 0x02, 0x60, 0x3F, 0x01});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("seatalk,command=0x00,")) << lines[0];
+}
+
+// InfluxDB refuses a point whose field has another type than the same field
+// of the measurement had before: across all datagrams (one measurement), a
+// field name must always be a number, always a text or always a flag.
+TEST(InfluxLine, EachFieldNameHasOneTypeInEveryDatagram) {
+    std::map<std::string, std::set<std::size_t>> types;
+    std::map<std::string, std::string> where;
+    for (const auto& entry : DictionaryEntries()) {
+        for (const int fill : {0x00, 0x55, 0xFF}) {
+            for (unsigned attribute = 0; attribute < 256; ++attribute) {
+                const std::size_t size = (attribute & 0x0Fu) + 3;
+                if (!entry.AcceptsLength(size)) continue;
+                std::array<std::uint8_t, 18> bytes{};
+                bytes.fill(static_cast<std::uint8_t>(fill));
+                bytes[0] = entry.command;
+                bytes[1] = static_cast<std::uint8_t>(attribute);
+                for (const auto& field : DescribeDatagram(std::span(bytes.data(), size)).fields) {
+                    types[field.key].insert(field.value.index());
+                    where[field.key] += std::string(entry.name) + "; ";
+                }
+            }
+        }
+    }
+    ASSERT_GT(types.size(), 100u);
+    for (const auto& [key, kinds] : types) EXPECT_EQ(kinds.size(), 1u) << key << ": " << where[key];
 }
 
 }  // namespace
