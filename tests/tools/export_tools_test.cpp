@@ -53,7 +53,8 @@ bool HaveCommand(const std::string& name) {
     return Shell("command -v " + name).status == 0;
 }
 
-const std::string kLog = "LC_ALL=C '" SKERROW_LOG_BINARY "'";
+const std::string kBinary = "'" SKERROW_LOG_BINARY "'";
+const std::string kLog = "LC_ALL=C " + kBinary;
 
 // An hour of the simulated bus as a timed recording, made once.
 class Exports : public ::testing::Test {
@@ -445,6 +446,24 @@ TEST_F(Exports, CsvReadByPythonHoldsTheNewestValueOfEachSecond) {
             }
         }
     }
+}
+
+TEST_F(Exports, StoppedBySignalTheTrackAndTableEndWhole) {
+    // The simulated bus at its own pace until SIGTERM or SIGINT.
+    const auto gpx = Shell("LC_ALL=C timeout -s TERM 2.5 " + kBinary + " --simulate --output gpx");
+    EXPECT_EQ(gpx.status, 124) << "ended by timeout's signal";
+    EXPECT_TRUE(gpx.out.ends_with("    </trkseg>\n  </trk>\n</gpx>\n")) << gpx.out;
+    const auto csv = Shell("LC_ALL=C timeout -s INT 2.5 " + kBinary +
+                           " --simulate --output csv --fields depth_m");
+    EXPECT_TRUE(csv.out.starts_with("time,0x00.depth_m [m]\r\n")) << csv.out;
+    // The last second heard is a row too: two or three rows in 2.5 s.
+    std::size_t rows = 0;
+    for (auto at = csv.out.find("\r\n"); at != std::string::npos;
+         at = csv.out.find("\r\n", at + 1)) {
+        ++rows;
+    }
+    EXPECT_GE(rows, 3u) << csv.out;
+    EXPECT_TRUE(csv.out.ends_with("\r\n")) << csv.out;
 }
 
 TEST_F(Exports, ATableOfEveryFieldNeedsAFileToReadTwice) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -107,6 +108,26 @@ public:
         }
     }
     bool Write(std::string& text) { return queue_ ? queue_->Append(text) : plain_->Write(text); }
+    // The last text of a run, written also after Ctrl+C (which stops Write):
+    // what waits and then `text`, unless standard output takes nothing for a
+    // second, so that a stalled reader never holds up the end.
+    bool WriteLast(std::string& text) {
+        if (queue_ && !queue_->Append(text)) return false;
+        while (queue_ ? queue_->Pending() : !text.empty()) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&out, 1, 1000) <= 0) return true;  // what is left counts as dropped
+            if (queue_) {
+                if (!queue_->Flush()) return false;
+                continue;
+            }
+            // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+            const ssize_t written =
+                ::write(STDOUT_FILENO, text.data(), std::min<std::size_t>(text.size(), 4096));
+            if (written < 0 && errno != EINTR) return false;
+            if (written > 0) text.erase(0, static_cast<std::size_t>(written));
+        }
+        return true;
+    }
     bool Pending() const { return queue_ && queue_->Pending(); }
     bool Flush() { return !queue_ || queue_->Flush(); }
     // Text that could not be written counts as dropped.
@@ -291,7 +312,7 @@ int Run::End(int status) {
     // The table's last row or the track's closing tags, however the run ended.
     if (export_ && output_) {
         export_->Finish();
-        if (!output_->Write(export_->Text())) OutputFailed();
+        if (!output_->WriteLast(export_->Text())) OutputFailed();
         if (status == 0) status = status_;
     }
     if (options_.stats) std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
