@@ -15,6 +15,7 @@ PACKAGES=(
     gpsd python3-nmea2
     xdotool openbox
     systemd help2man
+    gpsbabel influxdb python3
 )
 # Only ./build.sh package and cross (and so check) need these.
 PACKAGE_TOOLS=(lintian)

@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include "seatalk/export/field_catalogue.h"
+
 namespace skerrow {
 
 const char* const kCliUsage =
@@ -13,10 +15,12 @@ const char* const kCliUsage =
     "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
     "                   [--record FILE] [--pace original|fast|N] [--from T] [--to T]\n"
     "                   [--json] [--stats]\n"
-    "                   [--output log|nmea0183|stalk|json] [--serve tcp:PORT]\n"
+    "                   [--output log|nmea0183|stalk|json|influx] [--serve tcp:PORT]\n"
     "                   [--udp HOST:PORT] [--quiet]\n"
     "                   [--gpio-invert auto|yes|no] [--gpio-bias pull-up|pull-down|none]\n"
     "                   [--record-edges FILE] SOURCE\n"
+    "       skerrow-log [options] --output csv [--fields LIST] [--every SECONDS] SOURCE\n"
+    "       skerrow-log [options] --output gpx SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a recording (timed, or a bare marked\n"
     "stream), - for standard input, gpio:LINE for a bus wired to a GPIO pin, or\n"
@@ -39,7 +43,13 @@ const char* const kCliOptionHelp =
     "                         (90s, 1:30, 1:02:30)\n"
     "  --output FORMAT        what goes to standard output: log (default), nmea0183\n"
     "                         (NMEA 0183 sentences, talker II), stalk ($STALK sentences)\n"
-    "                         or json (one JSON object per datagram)\n"
+    "                         json (one JSON object per datagram), influx (InfluxDB\n"
+    "                         line protocol), csv (a table of the decoded fields) or\n"
+    "                         gpx (the track, GPX 1.1)\n"
+    "  --fields LIST          with --output csv: the columns, by JSON name (depth_m: every\n"
+    "                         datagram that has it) or 0xNN.name, separated by commas;\n"
+    "                         from a file every field heard when absent (two passes)\n"
+    "  --every SECONDS        with --output csv: a row per interval (default 1)\n"
     "  --json                 the same as --output json\n"
     "  --stats                the bus overview to standard error at the end and on SIGUSR1\n"
     "  --serve tcp:PORT       also serve the output's lines to TCP clients (10110 by\n"
@@ -198,6 +208,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     bool onlyOperands = false;
     bool paceGiven = false;
     bool gpioInvertGiven = false;
+    bool everyGiven = false;
 
     const std::map<std::string, std::function<void()>> flags{
         {"--hex", [&] { options.log.showInputHex = 1; }},
@@ -244,7 +255,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
             arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp" &&
             arg != "--pace" && arg != "--from" && arg != "--to" && arg != "--gpio-invert" &&
-            arg != "--gpio-bias" && arg != "--record-edges" && arg != "--baud") {
+            arg != "--gpio-bias" && arg != "--record-edges" && arg != "--baud" &&
+            arg != "--fields" && arg != "--every") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -324,9 +336,28 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                 options.output = OutputFormat::Stalk;
             } else if (value == "json") {
                 options.output = OutputFormat::Json;
+            } else if (value == "influx") {
+                options.output = OutputFormat::Influx;
+            } else if (value == "csv") {
+                options.output = OutputFormat::Csv;
+            } else if (value == "gpx") {
+                options.output = OutputFormat::Gpx;
             } else {
-                return Fail("--output takes log, nmea0183, stalk or json, not: " + value);
+                return Fail("--output takes log, nmea0183, stalk, json, influx, csv or gpx, not: " +
+                            value);
             }
+        } else if (arg == "--fields") {
+            std::string error;
+            if (!SelectFields(value, error)) return Fail(error);
+            options.fields = value;
+        } else if (arg == "--every") {
+            const auto micros = ParseSecondsMicros(value);
+            // Up to a day: a row per day is the coarsest table that makes sense.
+            if (!micros || *micros < 1000 || *micros > 86'400'000'000) {
+                return Fail("--every takes seconds from 0.001 to 86400, not: " + value);
+            }
+            options.everyMicros = *micros;
+            everyGiven = true;
         } else if (arg == "--serve") {
             const auto port = value.starts_with("tcp:") ? ParsePort(value.substr(4)) : std::nullopt;
             if (!port) return Fail("--serve takes tcp:PORT with PORT 1 to 65535, not: " + value);
@@ -371,12 +402,40 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     }
     if (options.json) options.output = OutputFormat::Json;
     options.json = options.output == OutputFormat::Json;
-    if ((options.servePort || options.udpTarget) && options.output == OutputFormat::Log) {
+    if ((options.servePort || options.udpTarget) && !IsLineOutput(options.output)) {
         return Fail(
-            "--serve and --udp send lines for other programs: add --output nmea0183, stalk or "
-            "json");
+            "--serve and --udp send lines for other programs: add --output nmea0183, stalk, "
+            "json or influx");
+    }
+    if (options.quiet &&
+        (options.output == OutputFormat::Csv || options.output == OutputFormat::Gpx)) {
+        return Fail("--quiet leaves a table or track nowhere: csv and gpx go to standard output");
+    }
+    if ((options.fields || everyGiven) && options.output != OutputFormat::Csv) {
+        return Fail("--fields and --every go with --output csv");
+    }
+    // Without a list the columns are the fields heard in a first pass over
+    // the input, which a live source cannot give twice.
+    if (options.output == OutputFormat::Csv && !options.fields &&
+        (options.simulate || options.source == "-")) {
+        return Fail("--output csv from a live source needs --fields");
     }
     return {options, {}};
+}
+
+bool IsLineOutput(OutputFormat output) {
+    switch (output) {
+        case OutputFormat::Nmea0183:
+        case OutputFormat::Stalk:
+        case OutputFormat::Json:
+        case OutputFormat::Influx:
+            return true;
+        case OutputFormat::Log:
+        case OutputFormat::Csv:
+        case OutputFormat::Gpx:
+            break;
+    }
+    return false;
 }
 
 }  // namespace skerrow

@@ -11,9 +11,10 @@
 
 namespace skerrow {
 
-// What goes to standard output (and to the network): the log text, or one
-// sentence or JSON object a line for other programs.
-enum class OutputFormat { Log, Nmea0183, Stalk, Json };
+// What goes to standard output (and to the network): the log text, one
+// sentence, JSON object or InfluxDB line a line for other programs, or a
+// whole CSV table or GPX track.
+enum class OutputFormat { Log, Nmea0183, Stalk, Json, Influx, Csv, Gpx };
 
 struct CliOptions {
     std::int16_t mode = 2;  // 1 instrument bus, 2 simulation
@@ -49,7 +50,14 @@ struct CliOptions {
     std::optional<GpioBias> gpioBias;
     std::optional<std::string> recordEdges;
     std::optional<int> baud;  // a converter's serial port (stalk:DEVICE)
+    // --output csv: the --fields list as given (checked against the
+    // dictionary), and the interval of a row in microseconds.
+    std::optional<std::string> fields;
+    std::int64_t everyMicros = 1'000'000;
 };
+
+// Whether the output is one of the line formats that --serve and --udp send.
+bool IsLineOutput(OutputFormat output);
 
 struct CliParseResult {
     std::optional<CliOptions> options;

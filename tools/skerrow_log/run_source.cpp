@@ -6,8 +6,10 @@
 #include "tools/skerrow_log/run_source.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,8 +20,10 @@
 
 #include "locale/system_locale.h"
 #include "monitor/monitor_core.h"
+#include "seatalk/export/field_catalogue.h"
 #include "seatalk/overview/statistics_table.h"
 #include "tools/skerrow_log/cli_options.h"
+#include "tools/skerrow_log/export_sink.h"
 #include "tools/skerrow_log/network_report.h"
 #include "tools/skerrow_log/output_queue.h"
 #include "tools/skerrow_log/record_file.h"
@@ -85,8 +89,12 @@ LineFormat LineFormatOf(OutputFormat output) {
             return LineFormat::Stalk;
         case OutputFormat::Json:
             return LineFormat::Json;
+        case OutputFormat::Influx:
+            return LineFormat::Influx;
         case OutputFormat::Log:
         case OutputFormat::Nmea0183:
+        case OutputFormat::Csv:
+        case OutputFormat::Gpx:
             break;
     }
     return LineFormat::Nmea0183;
@@ -104,6 +112,26 @@ public:
         }
     }
     bool Write(std::string& text) { return queue_ ? queue_->Append(text) : plain_->Write(text); }
+    // The last text of a run, written also after Ctrl+C (which stops Write):
+    // what waits and then `text`, unless standard output takes nothing for a
+    // second, so that a stalled reader never holds up the end.
+    bool WriteLast(std::string& text) {
+        if (queue_ && !queue_->Append(text)) return false;
+        while (queue_ ? queue_->Pending() : !text.empty()) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&out, 1, 1000) <= 0) return true;  // what is left counts as dropped
+            if (queue_) {
+                if (!queue_->Flush()) return false;
+                continue;
+            }
+            // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+            const ssize_t written =
+                ::write(STDOUT_FILENO, text.data(), std::min<std::size_t>(text.size(), 4096));
+            if (written < 0 && errno != EINTR) return false;
+            if (written > 0) text.erase(0, static_cast<std::size_t>(written));
+        }
+        return true;
+    }
     bool Pending() const { return queue_ && queue_->Pending(); }
     bool Flush() { return !queue_ || queue_->Flush(); }
     // Text that could not be written counts as dropped.
@@ -120,14 +148,21 @@ private:
 
 class Run {
 public:
+    // `exportSink`: the table or track of --output csv or gpx, in the core's
+    // fan-out; written after the core's text and closed at the end. `survey`:
+    // the first of a CSV's two passes, which leaves remarks on the source to
+    // the second.
     Run(const CliOptions& options, BusSource& source, RecordFile* record, MonitorCore& core,
-        const SignalWatch* stop, bool sourceHealth)
+        const SignalWatch* stop, bool sourceHealth, ExportSink* exportSink = nullptr,
+        bool survey = false)
         : options_(options),
           source_(source),
           record_(record),
           core_(core),
           stop_(stop),
-          sourceHealth_(sourceHealth) {}
+          sourceHealth_(sourceHealth),
+          export_(exportSink),
+          survey_(survey) {}
 
     int Go();
 
@@ -155,7 +190,9 @@ private:
         std::cerr << std::flush;
     }
     bool WriteText() {
-        if (output_->Write(core_.Text())) return true;
+        if (output_->Write(core_.Text()) && (!export_ || output_->Write(export_->Text()))) {
+            return true;
+        }
         OutputFailed();
         return false;
     }
@@ -175,6 +212,8 @@ private:
     // Whether --stats adds what the source says of itself (a converter's
     // sentence counts); a device's adapter is in the table already.
     bool sourceHealth_;
+    ExportSink* export_;
+    bool survey_;
     SourceTraits traits_;
     bool begun_ = false;
     std::optional<StandardOutput> output_;
@@ -187,7 +226,7 @@ bool Run::Begin() {
     traits_ = source_.Traits();
     core_.SetGrouping(traits_.grouping);
     output_.emplace(traits_.live, stop_);
-    if (const std::string warning = source_.Warning(); !warning.empty()) {
+    if (const std::string warning = source_.Warning(); !warning.empty() && !survey_) {
         std::cerr << "skerrow-log: warning: " << warning << "\n";
     }
     if (record_) {
@@ -238,6 +277,7 @@ Run::Next Run::Wait() {
 int Run::Go() {
     if (options_.stats) WatchStatsSignal();
     const BusSource::Deliver deliver = [this](const ReadChunk& chunk) {
+        if (export_) export_->SetTime(chunk.wall);
         if (!core_.ChunkRead(chunk)) {
             std::cerr << "skerrow-log: " << record_->Message() << "\n";
             status_ = 1;
@@ -267,7 +307,7 @@ int Run::Go() {
             if (!begun_ && !Begin()) return End(status_);
             if (traits_.endsStream) core_.Finish();
             if (!WriteText()) return End(status_);
-            if (!source_.Message().empty())
+            if (!source_.Message().empty() && !survey_)
                 std::cerr << "skerrow-log: " << source_.Message() << "\n";
             return End(0);
         }
@@ -289,6 +329,12 @@ int Run::Go() {
 
 int Run::End(int status) {
     source_.Close();
+    // The table's last row or the track's closing tags, however the run ended.
+    if (export_ && output_) {
+        export_->Finish();
+        if (!output_->WriteLast(export_->Text())) OutputFailed();
+        if (status == 0) status = status_;
+    }
     if (options_.stats) WriteStats();
     const std::uint64_t dropped = output_ ? output_->Abandon() : 0;
     if (dropped > 0) {
@@ -297,6 +343,42 @@ int Run::End(int status) {
         if (status == 0) status = 1;
     }
     return status;
+}
+
+// The first of two passes over a file for --output csv without --fields: the
+// columns of every field heard in the part of it the options replay. Empty,
+// with the exit status, when the file cannot be read.
+std::optional<std::vector<FieldColumn>> SurveyFile(const CliOptions& options,
+                                                   const SourceKind& kind, int& status) {
+    CliOptions survey = options;
+    survey.stats = false;
+    survey.pace = 0;
+    const std::unique_ptr<ExportSink> columns = ExportSink::Survey();
+    MonitorSetup setup;
+    setup.log = false;
+    setup.lineOutputs = false;
+    setup.statistics = false;
+    setup.extraSink = columns.get();
+    MonitorCore core(setup, SystemTextLocale());
+    core.SetMode(options.mode);
+    core.SetLogOptions({0, 0, 0});
+    const std::unique_ptr<BusSource> source = kind.make(RequestOf(survey));
+    if (!source->Open()) {
+        std::cerr << "skerrow-log: " << source->Message() << "\n";
+        status = source->UsageError() ? 2 : 1;
+        return std::nullopt;
+    }
+    Run run(survey, *source, nullptr, core, nullptr, false, columns.get(), true);
+    status = run.Go();
+    if (status != 0) return std::nullopt;
+    return columns->SurveyedColumns();
+}
+
+// A file that can be read twice: a regular file, not a device, a pipe or
+// standard input.
+bool RegularFile(const std::string& path) {
+    struct stat info {};
+    return path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -320,6 +402,30 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
         return 2;
     }
 
+    // --output csv and gpx: a whole table or track. Without --fields the
+    // columns are every field heard, found in a first pass over the file.
+    std::unique_ptr<ExportSink> exportSink;
+    if (options.output == OutputFormat::Gpx) exportSink = ExportSink::Gpx();
+    if (options.output == OutputFormat::Csv) {
+        std::vector<FieldColumn> columns;
+        if (options.fields) {
+            std::string error;
+            columns = *SelectFields(*options.fields, error);  // checked by the parser
+        } else {
+            if (options.simulate || kind->name == kSerialDeviceKind ||
+                !RegularFile(options.source)) {
+                std::cerr << "skerrow-log: --output csv from a live source needs --fields\n";
+                return 2;
+            }
+            int status = 0;
+            auto heard = SurveyFile(options, *kind, status);
+            if (!heard) return status;
+            columns = std::move(*heard);
+        }
+        exportSink =
+            ExportSink::Csv(std::move(columns), std::chrono::microseconds(options.everyMicros));
+    }
+
     std::unique_ptr<RecordFile> record;
     if (options.recordPath) {
         record = std::make_unique<RecordFile>();
@@ -334,13 +440,15 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     MonitorSetup setup;
     setup.lineFeedOnly = options.lineFeedOnly;
     setup.log = options.output == OutputFormat::Log;
-    setup.lineOutputs = options.output != OutputFormat::Log;
+    setup.lineOutputs = IsLineOutput(options.output);
     // Describing every datagram costs more than the rest of a replay.
     setup.statistics = options.stats;
+    setup.extraSink = exportSink.get();
     MonitorCore core(setup, SystemTextLocale());
     core.SetMode(options.mode);
-    core.SetLogOptions(options.log);
-    if (options.output != OutputFormat::Log) {
+    // The check boxes shape only the log: another output needs no trace made.
+    core.SetLogOptions(setup.log ? options.log : LogOptions{0, 0, 0});
+    if (IsLineOutput(options.output)) {
         LineTargets targets;
         targets.text = !options.quiet;
         targets.tcpPort = options.servePort;
@@ -361,7 +469,7 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     std::optional<SignalWatch> stop;
     if (options.simulate || kind->name == kSerialDeviceKind || kind->name == kGpioKind ||
         NamesConverter(options.source) || options.servePort || options.udpTarget || record ||
-        options.pace > 0) {
+        options.pace > 0 || exportSink) {
         stop.emplace();
     }
     if (stop && stop->Received()) return 0;
@@ -370,7 +478,7 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
         return source->UsageError() ? 2 : 1;
     }
     Run run(options, *source, record.get(), core, stop ? &*stop : nullptr,
-            kind->name != kSerialDeviceKind);
+            kind->name != kSerialDeviceKind, exportSink.get());
     return run.Go();
 }
 
