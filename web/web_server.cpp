@@ -124,6 +124,12 @@ quint16 WebServer::Port() const {
 // Every answer is complete in itself and closes the connection, so that a
 // page holds only its WebSocket open: the client limit counts pages.
 bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    // A WebSocket request is taken up by the base class when this returns
+    // true having answered nothing; it hands the connection to OnWebSocket.
+    // Elsewhere than /live, false has it answered by missingHandler.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        return request.url().path() == QStringLiteral("/live");
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     if (request.method() != QHttpServerRequest::Method::Get) {
         responder.write(QByteArray("Only GET: this page is read-only.\n"),
@@ -161,12 +167,6 @@ void WebServer::OnWebSocket() {
     while (hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> owned = nextPendingWebSocketConnection();
         QWebSocket* socket = owned.get();
-        if (socket->requestUrl().path() != QStringLiteral("/live")) {
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
-            socket->deleteLater();
-            owned.release();
-            continue;
-        }
         socket->setReadBufferSize(kMaxRequestMessage);
         socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(kMaxRequestMessage));
         socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(kMaxRequestMessage));

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
-#include <charconv>
 #include <future>
 
 #include "web/web_server.h"
@@ -17,28 +17,7 @@ char applicationName[] = "skerrow-log";
 char* applicationArgv[] = {applicationName, nullptr};
 int applicationArgc = 1;
 
-constexpr int kSendMilliseconds = 250;
-
 }  // namespace
-
-bool ParseWebAddress(const std::string& where, std::string& address, std::uint16_t& port) {
-    const std::size_t colon = where.rfind(':');
-    const std::string portText = colon == std::string::npos ? where : where.substr(colon + 1);
-    address = colon == std::string::npos ? "" : where.substr(0, colon);
-    if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
-        address = address.substr(1, address.size() - 2);
-    }
-    unsigned value = 0;
-    const auto [end, status] =
-        std::from_chars(portText.data(), portText.data() + portText.size(), value);
-    if (portText.empty() || status != std::errc() || end != portText.data() + portText.size() ||
-        value > 65535) {
-        return false;
-    }
-    if (colon != std::string::npos && address.empty()) return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
 
 WebService::WebService() = default;
 
@@ -46,16 +25,11 @@ WebService::~WebService() {
     Stop();
 }
 
-bool WebService::Start(const std::string& where, std::string& error) {
-    std::string addressText;
-    std::uint16_t port = 0;
-    if (!ParseWebAddress(where, addressText, port)) {
-        error = "--web takes PORT or ADDRESS:PORT, not: " + where;
-        return false;
-    }
+bool WebService::Start(const std::string& addressText, std::uint16_t port, std::string& error,
+                       std::chrono::milliseconds sendInterval) {
     QHostAddress address = QHostAddress::Any;
     if (!addressText.empty() && !address.setAddress(QString::fromStdString(addressText))) {
-        error = "--web: not an IP address: " + addressText;
+        error = "cannot serve the web page on " + addressText + ": not an IP address";
         return false;
     }
     // Qt's sockets and timers want an application object; a program without
@@ -64,9 +38,13 @@ bool WebService::Start(const std::string& where, std::string& error) {
     if (!QCoreApplication::instance()) {
         application_ = std::make_unique<QCoreApplication>(applicationArgc, applicationArgv);
     }
+    // The library warns on stderr about every WebSocket request for another
+    // path, which anyone on the network can send: they get a 404, and the
+    // log stays the user's.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
     std::promise<std::string> started;
     auto startedFuture = started.get_future();
-    thread_.reset(QThread::create([this, address, port, &started] {
+    thread_.reset(QThread::create([this, address, port, sendInterval, &started] {
         WebServer server;
         QString failure;
         if (!server.Listen(address, port, failure)) {
@@ -76,9 +54,12 @@ bool WebService::Start(const std::string& where, std::string& error) {
         }
         port_ = server.Port();
         QTimer sender;
-        QObject::connect(&sender, &QTimer::timeout, &server,
-                         [this, &server] { SendWaiting(server); });
-        sender.start(kSendMilliseconds);
+        QObject::connect(&sender, &QTimer::timeout, &server, [this, &server] {
+            SendWaiting(server);
+            pages_ = server.Pages();
+            dropped_ = server.DroppedUpdates();
+        });
+        sender.start(sendInterval);
         QEventLoop loop;
         // Told only once the loop runs, so that a Stop right after Start
         // cannot come before it and be lost.

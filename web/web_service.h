@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,10 +32,15 @@ public:
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
 
-    // "PORT" (every address) or "ADDRESS:PORT" ("[::1]:PORT" for IPv6); port 0
-    // takes a free one. Blocks until the server listens or has failed; false
-    // with a message for the user then. Call from the main thread.
-    bool Start(const std::string& where, std::string& error);
+    // On `address` (every one when empty); port 0 takes a free one. Blocks
+    // until the server listens or has failed; false with a message for the
+    // user then. Call from the main thread. `sendInterval` is how often the
+    // pages get what waits (tests shorten it).
+    bool Start(const std::string& address, std::uint16_t port, std::string& error,
+               std::chrono::milliseconds sendInterval = std::chrono::milliseconds(250));
+    // The pages open now, and the updates dropped for pages that read slowly.
+    int Pages() const { return pages_; }
+    std::uint64_t DroppedUpdates() const { return dropped_; }
     std::uint16_t Port() const { return port_; }
     // From any thread; the pages get it at their next update.
     void Publish(WebSnapshot snapshot);
@@ -45,11 +53,10 @@ private:
     std::unique_ptr<QCoreApplication> application_;
     std::unique_ptr<QThread> thread_;
     std::uint16_t port_ = 0;
+    std::atomic<int> pages_ = 0;
+    std::atomic<std::uint64_t> dropped_ = 0;
     std::mutex mutex_;
     std::unique_ptr<WebSnapshot> waiting_;
 };
-
-// Splits "PORT" or "ADDRESS:PORT"; false when it is neither.
-bool ParseWebAddress(const std::string& where, std::string& address, std::uint16_t& port);
 
 }  // namespace skerrow

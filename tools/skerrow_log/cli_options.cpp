@@ -14,7 +14,7 @@ const char* const kCliUsage =
     "                   [--record FILE] [--pace original|fast|N] [--from T] [--to T]\n"
     "                   [--json] [--stats]\n"
     "                   [--output log|nmea0183|stalk|json] [--serve tcp:PORT]\n"
-    "                   [--udp HOST:PORT] [--quiet] SOURCE\n"
+    "                   [--udp HOST:PORT] [--web [ADDRESS:]PORT] [--quiet] SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a recording (timed, or a bare marked\n"
     "stream), or - for standard input. --simulate reads the built-in simulated bus.\n";
@@ -42,6 +42,8 @@ const char* const kCliOptionHelp =
     "  --serve tcp:PORT       also serve the output's lines to TCP clients (10110 by\n"
     "                         convention); not the log\n"
     "  --udp HOST:PORT        also send the output's lines as UDP datagrams (broadcast allowed)\n"
+    "  --web [ADDRESS:]PORT   also serve a read-only web page of the bus (overview, health,\n"
+    "                         log, plots) on every address, or only on ADDRESS\n"
     "  --quiet                nothing to standard output (with --serve or --udp)\n"
     "  --simulate             read the built-in simulated bus instead of SOURCE\n"
     "  --seconds N            with --simulate: stop after N bus seconds\n"
@@ -232,7 +234,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         }
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
             arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp" &&
-            arg != "--pace" && arg != "--from" && arg != "--to") {
+            arg != "--pace" && arg != "--from" && arg != "--to" && arg != "--web") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -298,6 +300,19 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                 return Fail("--udp takes HOST:PORT with PORT 1 to 65535, not: " + value);
             }
             options.udpTarget = value;
+        } else if (arg == "--web") {
+            const auto colon = value.rfind(':');
+            std::string address = colon == std::string::npos ? "" : value.substr(0, colon);
+            if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+                address = address.substr(1, address.size() - 2);
+            }
+            const auto port =
+                ParsePort(colon == std::string::npos ? value : value.substr(colon + 1));
+            if (!port || (colon != std::string::npos && address.empty())) {
+                return Fail("--web takes PORT or ADDRESS:PORT with PORT 1 to 65535, not: " + value);
+            }
+            options.webAddress = address;
+            options.webPort = *port;
         } else {
             if (value.empty()) return Fail("--record needs a file name");
             options.recordPath = value;

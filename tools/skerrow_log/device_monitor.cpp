@@ -152,7 +152,9 @@ int MonitorDevice(const CliOptions& options, std::ostream& err, RecordFile* reco
                          {resting ? -1 : device.Fd(), POLLIN, 0}};
         int timeout = resting ? MillisUntil(restUntil) : -1;
         if (options.stats && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
+        if (options.webPort && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
         const int ready = ::poll(fds, 3, timeout);
+        sinks.TickWeb(SteadyNow());
         if (ready < 0 && errno != EINTR) {
             err << "skerrow-log: cannot wait for " << path << ": " << std::strerror(errno) << "\n";
             exitCode = 1;

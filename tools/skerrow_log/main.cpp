@@ -228,7 +228,10 @@ int ReplayFd(int fd, const skerrow::CliOptions& options, skerrow::RecordFile* re
             if (stopSignals->Received()) break;
             std::array<pollfd, 2> ready{pollfd{fd, POLLIN, 0},
                                         pollfd{stopSignals->Fd(), POLLIN, 0}};
-            if (::poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) {
+            // With the web page, a quiet input still lets its ages go on.
+            const int polled = ::poll(ready.data(), ready.size(), options.webPort ? 250 : -1);
+            if (polled == 0) sinks.TickWeb(now());
+            if (polled < 0 && errno != EINTR) {
                 std::cerr << "skerrow-log: cannot read " << options.source << ": "
                           << std::strerror(errno) << "\n";
                 return 1;
@@ -409,7 +412,7 @@ int main(int argc, char** argv) {
     }
 
     skerrow::ToolSinks sinks(options);
-    if (std::string error; !sinks.OpenNetwork(error)) {
+    if (std::string error; !sinks.OpenNetwork(error) || !sinks.OpenWeb(error)) {
         std::cerr << "skerrow-log: " << error << "\n";
         return 1;
     }
@@ -423,7 +426,9 @@ int main(int argc, char** argv) {
     // So does it while recording or replaying at a pace: the recording is
     // closed whole, and the exit status is 0.
     std::optional<skerrow::SignalWatch> replayStop;
-    if (options.servePort || options.udpTarget || record || options.pace > 0) replayStop.emplace();
+    if (options.servePort || options.udpTarget || options.webPort || record || options.pace > 0) {
+        replayStop.emplace();
+    }
     const skerrow::SignalWatch* stop = replayStop ? &*replayStop : nullptr;
     if (options.source == "-") {
         return ReplayFd(STDIN_FILENO, options, record.get(), false, sinks, stop);
