@@ -27,7 +27,7 @@ std::vector<SeriesStore::Point> SeriesStore::History(const std::string& series, 
     const double slice = spanSeconds / static_cast<double>(kMaxPlotPoints);
     double lastSlice = -1;
     for (const Point& point : found->second) {
-        if (point.first < from) continue;
+        if (point.first <= from) continue;
         const double at = std::floor((point.first - from) / slice);
         if (!out.empty() && at == lastSlice) {
             out.back() = point;

@@ -24,7 +24,7 @@ public:
     using Point = std::pair<double, double>;  // seconds, value
 
     void Add(const std::vector<WebPoint>& points, double nowSeconds);
-    // The points of the last `spanSeconds` before `nowSeconds`, thinned to at
+    // The points after `nowSeconds - spanSeconds`, thinned to at
     // most kMaxPlotPoints (the last of each equal slice of the span).
     std::vector<Point> History(const std::string& series, double spanSeconds,
                                double nowSeconds) const;

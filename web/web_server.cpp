@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QMetaMethod>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -22,23 +23,76 @@ constexpr char kPolicy[] =
 constexpr int kMaxRefusing = 64;
 // A refused client that sends nothing gets its answer after this long.
 constexpr int kRefusalWaitMilliseconds = 1000;
+// How often connections the HTTP server has given up are looked for.
+constexpr int kSweepMilliseconds = 1000;
 
-QByteArray Refusal() {
-    const QByteArray body = "Too many pages are open: try again later.\n";
-    return "HTTP/1.1 503 Service Unavailable\r\n"
+// A fixed answer, for a connection the HTTP server does not take.
+QByteArray FixedAnswer(const QByteArray& status, const QByteArray& body) {
+    return "HTTP/1.1 " + status +
+           "\r\n"
            "Content-Type: text/plain; charset=utf-8\r\n"
            "Content-Security-Policy: " +
            QByteArray(kPolicy) +
            "\r\n"
-           "Retry-After: 10\r\n"
            "Connection: close\r\n"
            "Content-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
+constexpr char kPageProperty[] = "skerrowPage";
+constexpr auto kRequestTime = std::chrono::seconds(5);
+
+// A connection that knows when it came and can tell whether anything still
+// reads it.
+class ServedSocket final : public QTcpSocket {
+public:
+    using QTcpSocket::QTcpSocket;
+    const std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now();
+    bool Unread() const {
+        static const QMetaMethod readyRead = QMetaMethod::fromSignal(&QIODevice::readyRead);
+        return !isSignalConnected(readyRead);
+    }
+};
+
 }  // namespace
 
 const QByteArray WebServer::kContentSecurityPolicy = kPolicy;
+
+LimitedTcpServer::LimitedTcpServer(int limit, QByteArray refusal, QByteArray tooSlow,
+                                   QObject* parent)
+    : QTcpServer(parent),
+      limit_(limit),
+      refusal_(std::move(refusal)),
+      tooSlow_(std::move(tooSlow)) {
+    auto* sweep = new QTimer(this);
+    connect(sweep, &QTimer::timeout, this, &LimitedTcpServer::CloseAbandoned);
+    sweep->start(kSweepMilliseconds);
+}
+
+// The HTTP server keeps a request's bytes until the request is whole, with
+// no time limit, and drops every tie to a connection whose request it cannot
+// read (bytes that are not HTTP) but leaves it open. A request not whole in
+// kRequestSeconds (a header bigger than the buffer, or one sent a byte at a
+// time) is answered and closed here, as is a connection nothing reads; a
+// page's WebSocket is left be.
+void LimitedTcpServer::CloseAbandoned() {
+    const auto now = std::chrono::steady_clock::now();
+    for (const QPointer<QTcpSocket>& socket : open_) {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+        const auto* served = static_cast<const ServedSocket*>(socket.data());
+        if (served->Unread()) {
+            socket->abort();
+        } else if (!socket->property(kPageProperty).toBool() &&
+                   now - served->accepted > kRequestTime) {
+            socket->write(tooSlow_);
+            socket->disconnectFromHost();
+        }
+    }
+}
+
+void LimitedTcpServer::MarkPage(QTcpSocket* socket) {
+    socket->setProperty(kPageProperty, true);
+}
 
 int LimitedTcpServer::Open() {
     std::erase_if(open_, [](const QPointer<QTcpSocket>& socket) {
@@ -48,11 +102,12 @@ int LimitedTcpServer::Open() {
 }
 
 void LimitedTcpServer::incomingConnection(qintptr handle) {
-    auto* socket = new QTcpSocket(this);
+    auto* socket = new ServedSocket(this);
     if (!socket->setSocketDescriptor(handle)) {
         delete socket;
         return;
     }
+    socket->setReadBufferSize(kReadBufferBytes);
     if (Open() < limit_) {
         open_.emplace_back(socket);
         addPendingConnection(socket);
@@ -105,10 +160,16 @@ WebServer::WebServer(QObject* parent) : QAbstractHttpServer(parent) {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &WebServer::OnWebSocket);
 }
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer() {
+    // Closing a socket signals its disconnection: not to a half-gone server.
+    for (auto& [socket, client] : clients_) socket->disconnect(this);
+}
 
 bool WebServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
-    tcp_ = new LimitedTcpServer(kMaxClients, Refusal(), this);
+    tcp_ = new LimitedTcpServer(
+        kMaxClients,
+        FixedAnswer("503 Service Unavailable", "Too many pages are open: try again later.\n"),
+        FixedAnswer("408 Request Timeout", "The request did not come whole in time.\n"), this);
     if (!tcp_->listen(address, port)) {
         error = tcp_->errorString();
         return false;
@@ -121,15 +182,23 @@ quint16 WebServer::Port() const {
     return tcp_ ? tcp_->serverPort() : 0;
 }
 
-// Every answer is complete in itself and closes the connection, so that a
-// page holds only its WebSocket open: the client limit counts pages.
+// Every answer closes its connection, so that a page holds only its
+// WebSocket open: the client limit counts pages.
 bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     // A WebSocket request is taken up by the base class when this returns
     // true having answered nothing; it hands the connection to OnWebSocket.
     // Elsewhere than /live, false has it answered by missingHandler.
     if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-        return request.url().path() == QStringLiteral("/live");
+        if (request.url().path() != QStringLiteral("/live")) return false;
+        LimitedTcpServer::MarkPage(socket);
+        return true;
     }
+    Respond(request, socket);
+    socket->disconnectFromHost();
+    return true;
+}
+
+void WebServer::Respond(const QHttpServerRequest& request, QTcpSocket* socket) {
     QHttpServerResponder responder = makeResponder(request, socket);
     if (request.method() != QHttpServerRequest::Method::Get) {
         responder.write(QByteArray("Only GET: this page is read-only.\n"),
@@ -138,23 +207,27 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
                          {"Allow", "GET"},
                          {"Connection", "close"}},
                         QHttpServerResponder::StatusCode::MethodNotAllowed);
-        return true;
+        return;
     }
     // The path only picks one of the built-in files: none is read from disk.
     const auto found = files_.find(request.url().path());
     if (found == files_.end()) {
-        missingHandler(request, socket);
-        return true;
+        NotFound(request, socket);
+        return;
     }
     responder.write(found->second.body, {{"Content-Type", found->second.type},
                                          {"Content-Security-Policy", kContentSecurityPolicy},
                                          {"X-Content-Type-Options", "nosniff"},
                                          {"Cache-Control", "no-cache"},
                                          {"Connection", "close"}});
-    return true;
 }
 
 void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    NotFound(request, socket);
+    socket->disconnectFromHost();
+}
+
+void WebServer::NotFound(const QHttpServerRequest& request, QTcpSocket* socket) {
     makeResponder(request, socket)
         .write(QByteArray("Not found.\n"),
                {{"Content-Type", "text/plain; charset=utf-8"},
@@ -172,7 +245,11 @@ void WebServer::OnWebSocket() {
         socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(kMaxRequestMessage));
         Client& client = clients_[socket];
         client.socket = std::move(owned);
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] { Forget(socket); });
+        // Queued: a socket may signal its end from inside a send, while the
+        // clients are being gone through.
+        connect(
+            socket, &QWebSocket::disconnected, this, [this, socket] { Forget(socket); },
+            Qt::QueuedConnection);
         connect(socket, &QWebSocket::bytesWritten, this, [this, socket] {
             const auto found = clients_.find(socket);
             if (found != clients_.end()) Flush(found->second);

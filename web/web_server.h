@@ -21,12 +21,19 @@ class QWebSocket;
 namespace skerrow {
 
 // Accepts at most `limit` connections open at once; the next one is answered
-// "503 Service Unavailable" and closed.
+// "503 Service Unavailable" and closed. Closes connections the HTTP server
+// cannot serve.
 class LimitedTcpServer final : public QTcpServer {
     Q_OBJECT
 public:
-    LimitedTcpServer(int limit, QByteArray refusal, QObject* parent = nullptr)
-        : QTcpServer(parent), limit_(limit), refusal_(std::move(refusal)) {}
+    // What a connection buffers unread; a request is far smaller.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+    // `refusal` answers a connection past the limit, `tooSlow` one whose
+    // request does not come whole in time; both complete HTTP answers.
+    LimitedTcpServer(int limit, QByteArray refusal, QByteArray tooSlow, QObject* parent = nullptr);
+    // The connection is a page's WebSocket now: open for as long as it likes.
+    static void MarkPage(QTcpSocket* socket);
     int Open();
 
 protected:
@@ -34,9 +41,11 @@ protected:
 
 private:
     void Refuse(QTcpSocket* socket);
+    void CloseAbandoned();
 
     int limit_;
     QByteArray refusal_;
+    QByteArray tooSlow_;
     std::vector<QPointer<QTcpSocket>> open_;
     int refusing_ = 0;
 };
@@ -85,6 +94,8 @@ private:
         std::deque<QString> queue;
     };
 
+    void Respond(const QHttpServerRequest& request, QTcpSocket* socket);
+    void NotFound(const QHttpServerRequest& request, QTcpSocket* socket);
     void OnWebSocket();
     void Queue(Client& client, QString message);
     void Flush(Client& client);
