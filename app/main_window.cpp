@@ -55,6 +55,15 @@ QFont ControlFont() {
     return font;
 }
 
+// The window's run: reads as they come, the log with CR LF, the statistics
+// for the overview, the last lines it takes the reader to, and sharing.
+MonitorSetup WindowRun() {
+    MonitorSetup setup;
+    setup.grouping = EventGrouping::PerRead;
+    setup.lastLines = true;
+    return setup;
+}
+
 std::string LogFileWriteNotice(int error) {
     const bool full = error == ENOSPC || error == EDQUOT;
     return std::string(full ? "Log file full" : "Log file not writable") +
@@ -75,11 +84,11 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, Te
                        QWidget* parent)
     : QWidget(parent),
       MSComm1(std::move(port)),
+      core_(WindowRun(), std::move(locale)),
       steadyClock_([] {
           return std::chrono::duration_cast<BusTime>(
               std::chrono::steady_clock::now().time_since_epoch());
       }),
-      receive_(pieces_, std::move(locale), EventGrouping::PerRead),
       boxes_(boxes),
       dateTimeText_(LocalDateTimeText),
       ports_(std::make_shared<PortTable>()) {
@@ -165,6 +174,15 @@ void MainWindow::BuildControls() {
     connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });
     connect(chkMsg, &QCheckBox::clicked, this, [this] { chkMsg_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    // The run gets the display options when they change, however they change.
+    for (QCheckBox* box : {chkInp, chkMsg, chkData}) {
+        connect(box, &QCheckBox::stateChanged, this, [this] { PushLogOptions(); });
+    }
+    PushLogOptions();
+}
+
+void MainWindow::PushLogOptions() {
+    core_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
 }
 
 void MainWindow::Load() {
@@ -395,7 +413,7 @@ void MainWindow::Command1_Click() {
         if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
                             boxes_)) {
             // The input was flushed: no mark from before can still be unfinished.
-            receive_.ForgetUnfinishedMark();
+            core_.ForgetUnfinishedMark();
             AddText("Opened Skerrow " + SelectedPortText() + " " + dateTimeText_(), kCrLf);
             if (IsReplaying()) AddText("Playing " + player_->Path(), kCrLf);
             const std::string note = AdapterParityNote(MSComm1->DriverName());
@@ -420,28 +438,27 @@ void MainWindow::MSComm1_OnDeviceLost(const std::string& reason) {
 }
 
 void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
-    // Recorded first: what the log makes of it never keeps a byte from the file.
-    RecordChunk(chunk);
+    if (SeaTalkInputMode != coreMode_) {
+        coreMode_ = SeaTalkInputMode;
+        core_.SetMode(coreMode_);
+    }
+    // The window's writer never fails at once: a failure is seen here after.
+    core_.ChunkRead({chunk, ReceiveTime(), std::chrono::system_clock::now(), {}});
     CheckRecording();
-    receive_.SetMode(SeaTalkInputMode);
-    receive_.SetLogOptions({CheckValue(*chkInp), CheckValue(*chkMsg), CheckValue(*chkData)});
-    statistics_.SetNow(ReceiveTime());
-    share_.SetTime(std::chrono::system_clock::now());
-    receive_.Feed(chunk);
-    std::string& text = logText_.Text();
+    std::string& text = core_.Text();
     if (text.empty()) return;
     if (txtSeaTalk->clearCount() != lastLinesClearCount_) {
         lastLinesClearCount_ = txtSeaTalk->clearCount();
-        lastLines_.Forget();
+        core_.LastLines().Forget();
     }
     const std::uint64_t base = txtSeaTalk->textSize();
     AddText(text, "");
-    lastLines_.Appended(base);
+    core_.LastLines().Appended(base);
     text.clear();
 }
 
 bool MainWindow::ShowLastLineOf(std::uint8_t command) {
-    const auto start = lastLines_.LastLineOf(command);
+    const auto start = core_.LastLines().LastLineOf(command);
     if (!start || txtSeaTalk->clearCount() != lastLinesClearCount_ ||
         *start >= txtSeaTalk->textSize()) {
         return false;
@@ -493,7 +510,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 BusOverviewWindow* MainWindow::OpenBusOverview() {
     if (!overview_) {
         overview_ = new BusOverviewWindow(
-            statistics_, [this] { return ReceiveTime(); },
+            core_.Statistics(), [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });

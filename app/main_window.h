@@ -8,14 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/last_datagram_lines.h"
 #include "app/network_share.h"
 #include "app/recording_writer.h"
 #include "app/spill_file.h"
-#include "seatalk/framing/fan_out_sink.h"
-#include "seatalk/framing/log_text_writer.h"
-#include "seatalk/framing/receive_pipeline.h"
-#include "seatalk/overview/bus_statistics.h"
+#include "monitor/monitor_core.h"
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"
@@ -37,8 +33,9 @@ class BusOverviewWindow;
 class LogView;
 
 // The monitor's one window: input mode, port list, Open/Close, display options
-// and the log. It owns the serial port and the receive pipeline for the run:
-// the port pushes what it reads into the pipeline, whose pieces become log text.
+// and the log. It owns the serial port and the run (MonitorCore): the port's
+// chunks go to the run, whose text the log shows; the display options are
+// pushed to the run when they change.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -93,7 +90,7 @@ public:
     std::int16_t SavedDatagramOption = 0;
 
     // The receive pipeline, created once and never reset.
-    const ReceivePipeline& Receive() const { return receive_; }
+    const ReceivePipeline& Receive() const { return core_.Pipeline(); }
     const SerialPort& Port() const { return *MSComm1; }
 
     // The bus overview window, opened (or raised) on the statistics of this
@@ -142,6 +139,8 @@ protected:
 
 private:
     void MSComm1_OnComm(std::span<const std::uint8_t> chunk);
+    // The check boxes' values, to the run.
+    void PushLogOptions();
     void MSComm1_OnDeviceLost(const std::string& reason);
     void BuildControls();
     void PlaceLogBox();
@@ -150,7 +149,6 @@ private:
     void AddRecordingAccess();
     void AddRecordingPanel(BusOverviewWindow& overview);
     void UpdateRecordAction();
-    void RecordChunk(std::span<const std::uint8_t> chunk);
     void CheckRecording();
     std::string RecordingStatus() const;
     // Asks for the recording to play; false when none is to be played.
@@ -169,15 +167,14 @@ private:
 
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
-    LogTextWriter logText_;
-    BusStatistics statistics_;
-    LastDatagramLines lastLines_{logText_};
+    // The run: the pipeline, the log's text, statistics, last lines, sharing.
+    MonitorCore core_;
+    // The input mode the run has; SeaTalkInputMode is public state.
+    std::int16_t coreMode_ = kModeSimulation;
     std::uint64_t lastLinesClearCount_ = 0;
-    NetworkShare share_;
-    FanOutSink pieces_{&lastLines_, &logText_, &statistics_, &share_};
+    NetworkShare share_{core_.Lines()};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
-    ReceivePipeline receive_;
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;
     std::shared_ptr<PortTable> ports_;
@@ -185,7 +182,6 @@ private:
     std::vector<std::string> watchedDirs_;
     QFileSystemWatcher* deviceWatcher_ = nullptr;
     std::unique_ptr<RecordingWriter> recording_;
-    BusTime recordingStart_{};
     QTimer* recordingCheck_ = nullptr;
     std::function<std::string()> chooseRecordingFile_;
     std::shared_ptr<RecordingLine> player_;

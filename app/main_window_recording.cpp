@@ -59,14 +59,14 @@ bool MainWindow::StartRecording(const std::string& path) {
         {std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch())
              .count(),
          SelectedPortText(), MSComm1->DriverName()},
-        error);
+        error, IsReplaying() ? player_->Path() : std::string());
     if (!recording_) {
         AddText("Cannot record Skerrow " + SelectedPortText() + " : " + error, kCrLf);
         AddText("", kCrLf);
         UpdateRecordAction();
         return false;
     }
-    recordingStart_ = ReceiveTime();
+    core_.StartRecording(*recording_, ReceiveTime());
     AddText("Recording Skerrow " + SelectedPortText() + " to " + path + " " + dateTimeText_(),
             kCrLf);
     AddText("", kCrLf);
@@ -78,6 +78,7 @@ bool MainWindow::StartRecording(const std::string& path) {
 void MainWindow::StopRecording() {
     if (!recording_) return;
     recordingCheck_->stop();
+    core_.StopRecording();
     const auto failure = recording_->Stop();
     const std::string path = recording_->Path();
     const std::uint64_t size = recording_->FileBytes();
@@ -92,15 +93,6 @@ void MainWindow::StopRecording() {
     }
     AddText("", kCrLf);
     UpdateRecordAction();
-}
-
-void MainWindow::RecordChunk(std::span<const std::uint8_t> chunk) {
-    if (!recording_) return;
-    const BusTime since = ReceiveTime() - recordingStart_;
-    recording_->Append(
-        static_cast<std::uint64_t>(std::max<std::int64_t>(
-            0, std::chrono::duration_cast<std::chrono::microseconds>(since).count())),
-        chunk);
 }
 
 void MainWindow::CheckRecording() {

@@ -7,30 +7,26 @@
 #include <cerrno>
 #include <cstring>
 
+#include "monitor/recording_target.h"
+
 namespace skerrow {
 
 std::unique_ptr<RecordingWriter> RecordingWriter::Open(const std::string& path,
                                                        const RecordingHeader& header,
-                                                       std::string& error) {
-    // Checked before opening: opening a serial device, even to write nothing,
-    // can change its modem lines.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        error = path + " is not a regular file; a recording goes to a file";
+                                                       std::string& error,
+                                                       const std::string& source) {
+    const RecordingTarget target = OpenRecordingTarget(path, source);
+    if (target.fd < 0) {
+        if (target.refusal == RecordingTarget::Refusal::CannotWrite) {
+            error = target.error;
+        } else if (target.refusal == RecordingTarget::Refusal::IsTheSource) {
+            error = path + " is the recording being played; recording would empty it";
+        } else {
+            error = RefusalText(path, target.refusal);
+        }
         return nullptr;
     }
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat opened {};
-    if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        ::ftruncate(fd, 0) != 0) {
-        error = fd >= 0 && !S_ISREG(opened.st_mode)
-                    ? path + " is not a regular file; a recording goes to a file"
-                    : "cannot write " + path + ": " + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int fd = target.fd;
     std::unique_ptr<RecordingWriter> writer(new RecordingWriter(fd, path));
     writer->queued_ = EncodeRecordingHeader(header);
     writer->thread_ = std::thread([w = writer.get()] { w->Run(); });

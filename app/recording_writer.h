@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/chunk_recorder.h"
 #include "seatalk/recording/recording_format.h"
 
 namespace skerrow {
@@ -20,7 +21,7 @@ namespace skerrow {
 // holds the header and whole chunks up to the failure, maybe one cut short,
 // which a reader ignores. The queue is bounded: a disk that stops taking
 // anything for hours ends the recording as a failure too, never the memory.
-class RecordingWriter {
+class RecordingWriter final : public ChunkRecorder {
 public:
     // More waiting than this (about ten hours of a full bus) is a failure.
     static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
@@ -30,12 +31,19 @@ public:
     RecordingWriter& operator=(const RecordingWriter&) = delete;
 
     // Creates or empties `path` (a regular file or a new path; a device is
-    // refused, as a recording must never reach the bus) and queues the header.
+    // refused, as a recording must never reach the bus, and so is `source`,
+    // the file being played, which would be emptied) and queues the header.
     // Null with `error` set (one line) when it cannot.
     static std::unique_ptr<RecordingWriter> Open(const std::string& path,
-                                                 const RecordingHeader& header, std::string& error);
+                                                 const RecordingHeader& header, std::string& error,
+                                                 const std::string& source = {});
 
     void Append(std::uint64_t offsetMicros, std::span<const std::uint8_t> bytes);
+    // The run's recorder: appends; a failure shows in Failure() later.
+    bool Write(std::uint64_t offsetMicros, std::span<const std::uint8_t> bytes) override {
+        Append(offsetMicros, bytes);
+        return true;
+    }
     // Why the writing ended early, once it has.
     std::optional<std::string> Failure() const;
     // Writes what waits, puts it on the disk and closes the file; the first

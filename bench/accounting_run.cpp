@@ -23,6 +23,7 @@
 
 #include "app/log_buffer.h"
 #include "app/spill_file.h"
+#include "monitor/monitor_core.h"
 #include "seatalk/framing/hex_text.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/marked_stream.h"
@@ -359,7 +360,13 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
         AppendRecord& appended_;
         std::string text_;
     } sink(log, checker, appended);
-    ReceivePipeline pipeline(sink, TextLocale{}, EventGrouping::PerRead);
+    // The run as the window has it, its pieces going to the checked log.
+    MonitorSetup setup;
+    setup.log = false;
+    setup.statistics = false;
+    setup.lineOutputs = false;
+    setup.extraSink = &sink;
+    MonitorCore core(setup, TextLocale{});
 
     std::optional<std::string> lost;
     comm.SetOnDeviceLost([&](const std::string& reason) { lost = reason; });
@@ -374,7 +381,11 @@ AccountingResult RunAccounting(const AccountingOptions& options) {
         decoded.clear();
         marks.Feed(chunk, decoded);
         bytesIn += decoded.size();
-        pipeline.Feed(chunk);
+        core.ChunkRead({chunk,
+                        std::chrono::duration_cast<BusTime>(
+                            std::chrono::steady_clock::now().time_since_epoch()),
+                        std::chrono::system_clock::now(),
+                        {}});
     });
     if (const auto error = comm.Open({1, BusSettings()})) {
         result.problems.push_back("cannot open the pseudo-terminal: " + error->description);

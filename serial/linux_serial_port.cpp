@@ -3,15 +3,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "serial/adapter_notes.h"
-#include "serial/device_scan.h"
 #include "serial/serial_error.h"
 #include "serial/termios_settings.h"
 
 namespace skerrow {
 
-LinuxSerialPort::LinuxSerialPort(PathResolver resolvePath, LineResolver builtInLines)
-    : resolvePath_(std::move(resolvePath)), builtInLines_(std::move(builtInLines)) {}
+LinuxSerialPort::LinuxSerialPort(PathResolver resolvePath, LineResolver builtInLines,
+                                 SourceResolver otherSources)
+    : resolvePath_(std::move(resolvePath)),
+      builtInLines_(std::move(builtInLines)),
+      otherSources_(std::move(otherSources)) {}
 
 LinuxSerialPort::~LinuxSerialPort() {
     Close();
@@ -35,34 +36,22 @@ void LinuxSerialPort::OpenOrThrow(const PortRequest& request) {
     if (const auto problem = ApplySettingsToTermios(request.settings, scratch)) {
         throw SerialError(*problem);
     }
-    BuiltInLine* line = builtInLines_ ? builtInLines_(request.number) : nullptr;
-    std::optional<std::string> path;
-    if (line) {
-        path = line->Start();
-    } else if (resolvePath_) {
-        path = resolvePath_(request.number);
+    std::unique_ptr<BusSource> source = otherSources_ ? otherSources_(request.number) : nullptr;
+    DeviceSource* device = nullptr;
+    if (!source) {
+        auto made = MakeDevice(request);
+        device = made.get();
+        source = std::move(made);
     }
-    if (!path) {
-        throw SerialError("No such device: there is no port number " +
-                          std::to_string(request.number) + ".");
-    }
-    try {
-        device_.Open(*path);
-        device_.Configure(request.settings);
-        if (line) line->DeviceConfigured();
-    } catch (...) {
-        device_.Close();
-        if (line) line->Stop();
-        throw;
-    }
-    line_ = line;
+    if (!source->Open()) throw SerialError(device ? device->OpenError() : source->Message());
+    // The source before may still be reading (a chunk's handler reopened the
+    // port): it is let go at the next opening or with the port.
+    retiredSource_ = std::move(source_);
+    source_ = std::move(source);
+    device_ = device;
+    open_ = true;
     ++openings_;
-    driver_ = DriverOfDevice(*path);
-    if (WantsLowLatency(driver_)) device_.RequestLowLatency();
     retiredNotifier_.reset();
-    notifier_ = std::make_unique<QSocketNotifier>(device_.Fd(), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                     [this] { OnReadable(); });
     if (!rest_) {
         rest_ = std::make_unique<QTimer>();
         rest_->setSingleShot(true);
@@ -71,9 +60,34 @@ void LinuxSerialPort::OpenOrThrow(const PortRequest& request) {
         // line that has gone quiet waits on the notifier again. A busy bus so
         // costs one wake-up a read interval instead of two.
         QObject::connect(rest_.get(), &QTimer::timeout, rest_.get(), [this] {
-            if (notifier_) OnReadable();
+            if (open_) OnReadable();
         });
     }
+    const int fd = source_->NextWait().fd;
+    if (fd >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { OnReadable(); });
+    } else {
+        WaitForNextRead();
+    }
+}
+
+std::unique_ptr<DeviceSource> LinuxSerialPort::MakeDevice(const PortRequest& request) const {
+    DeviceRequest device;
+    device.line = builtInLines_ ? builtInLines_(request.number) : nullptr;
+    if (!device.line) {
+        const std::optional<std::string> path =
+            resolvePath_ ? resolvePath_(request.number) : std::nullopt;
+        if (!path) {
+            throw SerialError("No such device: there is no port number " +
+                              std::to_string(request.number) + ".");
+        }
+        device.path = *path;
+    }
+    device.settings = request.settings;
+    device.readIntervalMs = readIntervalMs_;
+    return std::make_unique<DeviceSource>(std::move(device));
 }
 
 void LinuxSerialPort::Close() {
@@ -85,31 +99,42 @@ void LinuxSerialPort::Close() {
         notifier_->setEnabled(false);
         retiredNotifier_ = std::move(notifier_);
     }
-    device_.Close();
-    if (line_) line_->Stop();
-    line_ = nullptr;
-    driver_.clear();
+    // The source may be reading right now (its chunk's handler closed the
+    // port): it is closed here and let go at the next opening or with the port.
+    if (source_) source_->Close();
+    open_ = false;
 }
 
 void LinuxSerialPort::OnReadable() {
     ++wakeUps_;
     const std::size_t opening = openings_;
-    const ReadOutcome outcome = device_.ReadAvailable();
-    // The line may write its next piece while this one goes down the pipeline:
-    // the next wake-up reads it on its own.
-    if (line_ && !outcome.bytes.empty()) line_->ReadTaken(outcome.bytes.size());
-    // What was read before the device went away still counts.
-    if (!outcome.bytes.empty()) DeliverData(outcome.bytes);
-    if (outcome.lostReason && IsOpen()) {
+    BusSource& source = *source_;
+    DeviceSource* device = device_;
+    const auto status = source.Read([this](const ReadChunk& chunk) {
+        DeliverData(chunk.bytes);
+        return true;
+    });
+    // The handler may have closed the port, or reopened it.
+    if (openings_ != opening || !open_) return;
+    if (status != BusSource::Status::Reading) {
+        const std::string reason = status == BusSource::Status::Ended
+                                       ? "the source ended"
+                                       : (device ? device->LostReason() : source.Message());
         Close();
-        ReportDeviceLost(*outcome.lostReason);
+        ReportDeviceLost(reason);
         return;
     }
-    // The handler may have closed the port, or reopened it.
-    if (!notifier_ || openings_ != opening) return;
-    if (!line_ && readIntervalMs_ > 0 && RestsAfter(outcome.bytes.size())) {
-        notifier_->setEnabled(false);
-        rest_->start(readIntervalMs_);
+    WaitForNextRead();
+}
+
+void LinuxSerialPort::WaitForNextRead() {
+    const SourceWait wait = source_->NextWait();
+    if (wait.until || !notifier_) {
+        if (notifier_) notifier_->setEnabled(false);
+        const auto left = wait.until ? std::chrono::ceil<std::chrono::milliseconds>(
+                                           *wait.until - std::chrono::steady_clock::now())
+                                     : std::chrono::milliseconds(0);
+        rest_->start(static_cast<int>(std::max<std::int64_t>(0, left.count())));
     } else if (!notifier_->isEnabled()) {
         notifier_->setEnabled(true);
     }

@@ -24,10 +24,17 @@ PortTable PortTable::WithBuiltInLines() {
     return table;
 }
 
+void PortTable::SetSourceEntries(std::vector<PortEntry> entries) {
+    sourceEntries_ = std::move(entries);
+    SetPresentDevices(devices_);
+}
+
 bool PortTable::SetPresentDevices(std::vector<PortEntry> devices) {
+    devices_ = devices;
     std::vector<PortEntry> next(entries_.begin(), entries_.begin() + kFixedPortCount);
     next.insert(next.end(), std::make_move_iterator(devices.begin()),
                 std::make_move_iterator(devices.end()));
+    next.insert(next.end(), sourceEntries_.begin(), sourceEntries_.end());
     // The recording player just before the simulated bus, which stays last.
     if (offersRecording_) next.push_back({kRecordingName, "", kRecordingDescription, false, true});
     if (offersSimulatedBus_) {

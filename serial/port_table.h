@@ -46,6 +46,9 @@ public:
 
     // Replaces the entries after COM1 to COM3; true when the list changed.
     bool SetPresentDevices(std::vector<PortEntry> devices);
+    // Entries of the source kinds that offer one (see sources/source_kinds.h),
+    // after the devices found and before the recording player and SIM.
+    void SetSourceEntries(std::vector<PortEntry> entries);
 
     const std::vector<PortEntry>& Entries() const { return entries_; }
     // The device that port `portNumber` (1 for the first entry) opens; nullopt
@@ -60,6 +63,8 @@ private:
     const PortEntry* EntryOf(std::int16_t portNumber) const;
 
     std::vector<PortEntry> entries_;
+    std::vector<PortEntry> devices_;
+    std::vector<PortEntry> sourceEntries_;
     bool offersSimulatedBus_ = false;
     bool offersRecording_ = false;
 };

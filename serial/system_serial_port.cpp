@@ -9,7 +9,8 @@ std::unique_ptr<SerialPort> MakeSystemSerialPort(std::shared_ptr<const PortTable
 }
 
 std::unique_ptr<SerialPort> MakeSystemSerialPort(std::shared_ptr<const PortTable> ports,
-                                                 std::shared_ptr<RecordingLine> recording) {
+                                                 std::shared_ptr<RecordingLine> recording,
+                                                 LinuxSerialPort::SourceResolver otherSources) {
     auto bus = std::make_shared<SimulatedBus>(kSimulatedBusSeed);
     return std::make_unique<LinuxSerialPort>(
         [ports](std::int16_t portNumber) { return ports->PathOf(portNumber); },
@@ -17,7 +18,8 @@ std::unique_ptr<SerialPort> MakeSystemSerialPort(std::shared_ptr<const PortTable
             if (ports->IsSimulatedBus(portNumber)) return bus.get();
             if (ports->IsRecording(portNumber)) return recording.get();
             return nullptr;
-        });
+        },
+        std::move(otherSources));
 }
 
 }  // namespace skerrow

@@ -12,8 +12,10 @@ namespace skerrow {
 // simulated bus entry opens a SimulatedBus that the port keeps for its whole
 // life.
 std::unique_ptr<SerialPort> MakeSystemSerialPort(std::shared_ptr<const PortTable> ports);
-// The same, with the recording entry playing `recording`.
+// The same, with the recording entry playing `recording`, and the entries of
+// other source kinds opened through `otherSources`.
 std::unique_ptr<SerialPort> MakeSystemSerialPort(std::shared_ptr<const PortTable> ports,
-                                                 std::shared_ptr<RecordingLine> recording);
+                                                 std::shared_ptr<RecordingLine> recording,
+                                                 LinuxSerialPort::SourceResolver otherSources = {});
 
 }  // namespace skerrow

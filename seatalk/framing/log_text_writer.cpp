@@ -4,6 +4,8 @@ namespace skerrow {
 
 void LogTextWriter::OnDatagramLine(const DatagramLine& line) {
     AppendLineEnd();
+    if (lineStarts_ && !line.bytes.empty())
+        lineStarts_->push_back({line.bytes.front(), text_.size()});
     if (line.hexColumnShown) {
         text_ += line.hexColumn;
         text_ += "m:";

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "seatalk/framing/log_pieces.h"
 
@@ -14,6 +17,13 @@ namespace skerrow {
 // becomes LF.
 class LogTextWriter : public PieceSink {
 public:
+    // Where a datagram line starts in the text: the offset of its first
+    // character (after the line end before it), and its command byte.
+    struct LineStart {
+        std::uint8_t command;
+        std::size_t offset;
+    };
+
     explicit LogTextWriter(bool lineFeedOnly = false) : lineFeedOnly_(lineFeedOnly) {}
 
     void OnTrace(std::string_view entries) override { Append(entries); }
@@ -21,6 +31,9 @@ public:
     void OnDatagramLine(const DatagramLine& line) override;
 
     std::string& Text() { return text_; }
+    // From now on each datagram line's start is added to `starts`, an offset
+    // into Text(); whoever takes the text takes these with it. Null: none.
+    void NoteLineStarts(std::vector<LineStart>* starts) { lineStarts_ = starts; }
 
 private:
     void Append(std::string_view piece);
@@ -28,6 +41,7 @@ private:
 
     bool lineFeedOnly_;
     std::string text_;
+    std::vector<LineStart>* lineStarts_ = nullptr;
 };
 
 }  // namespace skerrow

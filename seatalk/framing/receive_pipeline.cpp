@@ -70,6 +70,7 @@ void ReceivePipeline::OnBusEvent(const BusEvent& event) {
     } else {
         // Counted per event: statistics on the wire clock take the time from
         // the count.
+        bytesReceived_ += event.bytes.size();
         if (!event.bytes.empty()) sink_.OnBytesReceived(event.bytes.size());
         assembler_.Receive(
             event.bytes, mode_, trace_,

@@ -43,6 +43,10 @@ public:
     // One event formed elsewhere.
     void Deliver(const BusEvent& event);
 
+    // Bytes received so far (each mark with its byte counts once): a stream
+    // without times runs on their time on the wire.
+    std::uint64_t BytesReceived() const { return bytesReceived_; }
+
     // Events whose trace reached the log since the last forced break or datagram line.
     std::int16_t TraceEventCount() const { return traceEventCount_; }
     const ReceiveState& AssemblerState() const { return assembler_.State(); }
@@ -69,6 +73,7 @@ private:
     LogOptions options_;
 
     std::int16_t traceEventCount_ = 0;
+    std::uint64_t bytesReceived_ = 0;
     // Reused for every chunk and event: the bytes decoded from the marks, the
     // trace not yet handed on, and the last datagram completed.
     std::vector<ReceivedByte> received_;

@@ -23,10 +23,6 @@ std::string Iso8601Utc(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-void JsonLinesWriter::OnDatagram(std::span<const std::uint8_t> bytes) {
-    text_ += JsonLine(bytes, time_);
-}
-
 std::string JsonLine(std::span<const std::uint8_t> bytes,
                      std::chrono::system_clock::time_point time) {
     const DatagramDecode decode = DescribeDatagram(bytes);

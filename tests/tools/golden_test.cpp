@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixed_json_times.h"
 #include "tests/support/read_file.h"
 
 namespace {
 
 const std::filesystem::path kData = SKERROW_TEST_DATA;
 
+using skerrow::testing::FixJsonTimes;
 using skerrow::testing::ReadFile;
 
 struct RunResult {
@@ -25,8 +27,10 @@ struct RunResult {
 };
 
 // Runs skerrow-log with the C locale; arguments are trusted test literals.
-RunResult SkerrowLog(const std::string& args) {
-    const std::string command = "LC_ALL=C '" SKERROW_LOG_BINARY "' " + args + " 2>/dev/null";
+// What it writes on standard output, or with `redirect` "2>&1 >/dev/null" on
+// standard error.
+RunResult SkerrowLog(const std::string& args, const char* redirect = "2>/dev/null") {
+    const std::string command = "LC_ALL=C '" SKERROW_LOG_BINARY "' " + args + " " + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     RunResult run{{}, -1};
     if (!pipe) return run;
@@ -41,10 +45,12 @@ struct GoldenCase {
     std::string capture;
     std::string options;
     std::string expected;
+    std::string what;  // "stdout", "stderr" or "json"
 };
 
-// golden/cases.txt: capture, options and expected output, tab-separated; the
-// same list regenerate.sh writes the expected files from.
+// golden/cases.txt: capture, options, expected output and what of the run it
+// holds, tab-separated; the same list regenerate.sh writes the expected files
+// from.
 std::vector<GoldenCase> GoldenCases() {
     std::ifstream in(kData / "golden" / "cases.txt");
     std::vector<GoldenCase> cases;
@@ -56,19 +62,28 @@ std::vector<GoldenCase> GoldenCases() {
             ADD_FAILURE() << "malformed golden case: " << line;
             continue;
         }
-        cases.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
-                         line.substr(second + 1)});
+        const auto third = line.find('\t', second + 1);
+        cases.push_back(
+            {line.substr(0, first), line.substr(first + 1, second - first - 1),
+             line.substr(second + 1, third == std::string::npos ? third : third - second - 1),
+             third == std::string::npos ? "stdout" : line.substr(third + 1)});
     }
     return cases;
 }
 
 TEST(SkerrowLogGolden, CapturesGiveTheReviewedOutput) {
     const auto cases = GoldenCases();
-    ASSERT_GE(cases.size(), 6u);
+    ASSERT_GE(cases.size(), 13u);
     for (const auto& c : cases) {
-        const auto run = SkerrowLog(c.options + " '" + (kData / c.capture).string() + "'");
+        ASSERT_TRUE(c.what == "stdout" || c.what == "stderr" || c.what == "json") << c.what;
+        const auto run = SkerrowLog(c.options + " '" + (kData / c.capture).string() + "'",
+                                    c.what == "stderr" ? "2>&1 >/dev/null" : "2>/dev/null");
         EXPECT_EQ(run.status, 0) << c.expected;
-        EXPECT_EQ(run.out, ReadFile(kData / "golden" / c.expected)) << c.expected;
+        int badTimes = 0;
+        EXPECT_EQ(c.what == "json" ? FixJsonTimes(run.out, badTimes) : run.out,
+                  ReadFile(kData / "golden" / c.expected))
+            << c.expected;
+        EXPECT_EQ(badTimes, 0) << c.expected;
     }
 }
 

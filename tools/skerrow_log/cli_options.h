@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/source_request.h"
 #include "seatalk/framing/event_framer.h"
 #include "seatalk/framing/log_pieces.h"
 
@@ -13,14 +14,6 @@ namespace skerrow {
 // What goes to standard output (and to the network): the log text, or one
 // sentence or JSON object a line for other programs.
 enum class OutputFormat { Log, Nmea0183, Stalk, Json };
-
-// A point in a timed recording given by --from or --to: a time of day in UTC
-// (microseconds since the Unix epoch) or an offset from the recording's start.
-struct RecordingMoment {
-    bool absolute = false;
-    std::int64_t micros = 0;
-    bool operator==(const RecordingMoment&) const = default;
-};
 
 struct CliOptions {
     std::int16_t mode = 2;  // 1 instrument bus, 2 simulation

@@ -7,15 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "monitor/recording_target.h"
+
 namespace skerrow {
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
 // The recording is on the disk when the program ends, also on SIGINT.
 RecordFile::~RecordFile() {
     if (fd_ < 0) return;
@@ -25,39 +19,16 @@ RecordFile::~RecordFile() {
 
 RecordFile::Refusal RecordFile::Open(const std::string& path, const std::string& source) {
     path_ = path;
-    // Checked before opening: opening a serial device, even to write nothing,
-    // can change its modem lines.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        message_ = "--record " + path + " is not a regular file; a recording goes to a file";
-        return Refusal::Usage;
-    }
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        message_ = "cannot write " + path + ": " + std::strerror(errno);
+    const RecordingTarget target = OpenRecordingTarget(path, source);
+    if (target.refusal == RecordingTarget::Refusal::CannotWrite) {
+        message_ = target.error;
         return Refusal::System;
     }
-    fd_ = fd;
-    // Checked again on what was opened, in case the path changed meanwhile.
-    struct stat opened {};
-    if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        message_ = "--record " + path + " is not a regular file; a recording goes to a file";
+    if (target.refusal != RecordingTarget::Refusal::None) {
+        message_ = "--record " + RefusalText(path, target.refusal);
         return Refusal::Usage;
     }
-    struct stat sourceInfo {};
-    const bool haveSource = source == "-"
-                                ? ::fstat(STDIN_FILENO, &sourceInfo) == 0
-                                : !source.empty() && ::stat(source.c_str(), &sourceInfo) == 0;
-    if (haveSource && SameFile(opened, sourceInfo)) {
-        message_ = "--record " + path + " is the SOURCE itself; recording would empty it";
-        return Refusal::Usage;
-    }
-    if (::ftruncate(fd_, 0) != 0) {
-        message_ = "cannot write " + path + ": " + std::strerror(errno);
-        return Refusal::System;
-    }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    fd_ = target.fd;
     return Refusal::None;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/chunk_recorder.h"
 #include "seatalk/recording/recording_format.h"
 
 namespace skerrow {
@@ -14,7 +15,7 @@ namespace skerrow {
 // written with write(2) so that a failing write is seen at once. Each chunk
 // goes out in one write, so the file holds whole chunks up to a failure or a
 // kill, and a reader ignores a last one cut short.
-class RecordFile {
+class RecordFile final : public ChunkRecorder {
 public:
     enum class Refusal { None, Usage, System };
 
@@ -36,7 +37,7 @@ public:
     bool Began() const { return began_; }
     // Appends the bytes that arrived `offsetMicros` after the header's start
     // time; false with `Message()` set when the write failed.
-    bool Write(std::uint64_t offsetMicros, std::span<const std::uint8_t> bytes);
+    bool Write(std::uint64_t offsetMicros, std::span<const std::uint8_t> bytes) override;
 
 private:
     int fd_ = -1;

@@ -13,7 +13,20 @@ while IFS= read -r line; do
     rest=${line#*$'\t'}
     options=${rest%%$'\t'*}
     expected=${rest#*$'\t'}
+    what=stdout
+    if [[ $expected == *$'\t'* ]]; then
+        what=${expected#*$'\t'}
+        expected=${expected%%$'\t'*}
+    fi
     # shellcheck disable=SC2086  # the options are words
-    LC_ALL=C "$binary" $options "$here/../$capture" >"$here/$expected"
+    case "$what" in
+        stdout) LC_ALL=C "$binary" $options "$here/../$capture" >"$here/$expected" ;;
+        stderr) LC_ALL=C "$binary" $options "$here/../$capture" 2>"$here/$expected" >/dev/null ;;
+        json)
+            LC_ALL=C "$binary" $options "$here/../$capture" |
+                sed -E 's/"time":"[^"]*"/"time":"2000-01-01T00:00:00.000Z"/g' >"$here/$expected"
+            ;;
+        *) echo "unknown kind of output in cases.txt: $what" >&2 && exit 1 ;;
+    esac
 done <"$here/cases.txt"
 git -C "$here" status --short -- .

@@ -1,0 +1,182 @@
+#include "sources/recording_source.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace skerrow {
+namespace {
+
+BusTime SteadyNow() {
+    return std::chrono::duration_cast<BusTime>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+}  // namespace
+
+RecordingSource::RecordingSource(SourceRequest request) : request_(std::move(request)) {}
+
+bool RecordingSource::Open() {
+    if (FromStandardInput()) {
+        fd_ = STDIN_FILENO;
+    } else {
+        fd_ = ::open(request_.name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            Fail("cannot open " + request_.name + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    bareStart_ = SteadyNow();
+    return true;
+}
+
+void RecordingSource::Close() {
+    if (fd_ >= 0 && !FromStandardInput()) ::close(fd_);
+    fd_ = -1;
+}
+
+SourceTraits RecordingSource::Traits() const {
+    SourceTraits traits;
+    const bool timed = Timed();
+    traits.grouping = timed && !request_.eventsGiven ? EventGrouping::PerRead : request_.events;
+    traits.live = false;
+    traits.endsStream = true;
+    traits.steadyClock = !timed && FromStandardInput();
+    // A copy of a timed recording keeps its start, port and times.
+    traits.header = timed ? *reader_.Header() : RecordingHeader{startMicros_, request_.name, ""};
+    traits.origin = traits.steadyClock ? bareStart_ : BusTime{};
+    return traits;
+}
+
+SourceWait RecordingSource::NextWait() const {
+    if (held_) return {-1, dueAt_};
+    if (endOfInput_ || buffered_) return {};
+    return {fd_, std::nullopt};
+}
+
+bool RecordingSource::ReadMore(Status& failure) {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0) {
+        // A signal: the read loop looks at it and reads again.
+        if (errno == EINTR) return true;
+        failure = Fail("cannot read " + request_.name + ": " + std::strerror(errno));
+        return false;
+    }
+    if (got == 0) {
+        reader_.Finish();
+        endOfInput_ = true;
+    } else {
+        reader_.Feed(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(got)));
+    }
+    return true;
+}
+
+BusSource::Status RecordingSource::Read(const Deliver& deliver) {
+    if (!held_ && !endOfInput_ && !buffered_) {
+        Status failure{};
+        if (!ReadMore(failure)) return failure;
+    }
+    buffered_ = false;
+    const auto kind = reader_.GetKind();
+    if (!started_) {
+        if (kind == RecordingReader::Kind::Damaged) {
+            return Fail(request_.name + ": " + reader_.Error());
+        }
+        if (kind == RecordingReader::Kind::Undecided || (Timed() && !reader_.Header())) {
+            return endOfInput_ ? Status::Ended : Status::Reading;
+        }
+        if (!Timed() && (request_.pace > 0 || request_.from || request_.to)) {
+            return Fail(request_.name +
+                            " is a bare marked stream without times; --pace, --from and --to "
+                            "need a timed recording",
+                        true);
+        }
+        startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+        started_ = true;
+        buffered_ = true;
+        // The run takes the traits before the first chunk.
+        return Status::Reading;
+    }
+    const Status status = Timed() ? DeliverTimed(deliver) : DeliverBare(deliver);
+    if (status != Status::Reading) return status;
+    if (reader_.GetKind() == RecordingReader::Kind::Damaged) {
+        return Fail(request_.name + ": " + reader_.Error());
+    }
+    if (endOfInput_ && !held_) {
+        if (Timed() && reader_.UnreadBytes() > 0) {
+            Note(request_.name + ": the last " + std::to_string(reader_.UnreadBytes()) +
+                 " bytes are a chunk cut short (the recording was interrupted); left out");
+        }
+        return Status::Ended;
+    }
+    return Status::Reading;
+}
+
+BusSource::Status RecordingSource::DeliverBare(const Deliver& deliver) {
+    const std::vector<std::uint8_t> chunk = reader_.TakeBare();
+    if (chunk.empty()) return Status::Reading;
+    const bool wire = !FromStandardInput();
+    ReadChunk read{chunk,
+                   wire ? std::nullopt : std::optional(SteadyNow()),
+                   std::chrono::system_clock::now(),
+                   {}};
+    // Replayed a byte per event, the stream stands for a port reading each
+    // character as it arrives, and is recorded so.
+    if (request_.events == EventGrouping::Byte) {
+        if (wire) {
+            read.characterOffset = [](std::size_t n) { return WireTime(n); };
+        } else {
+            read.characterOffset = [](std::size_t) { return BusTime{}; };
+        }
+    }
+    deliver(read);
+    return Status::Reading;
+}
+
+std::int64_t RecordingSource::OffsetOf(const RecordingMoment& moment) const {
+    return moment.absolute ? moment.micros - reader_.Header()->startMicros : moment.micros;
+}
+
+std::chrono::steady_clock::time_point RecordingSource::DueTime(std::uint64_t offsetMicros) {
+    const auto at = static_cast<std::int64_t>(offsetMicros);
+    if (!firstPlayed_) {
+        firstPlayed_ = at;
+        playStart_ = std::chrono::steady_clock::now();
+    }
+    return playStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double, std::micro>(
+                                static_cast<double>(at - *firstPlayed_) / request_.pace));
+}
+
+BusSource::Status RecordingSource::DeliverTimed(const Deliver& deliver) {
+    const auto start = reader_.Header()->startMicros;
+    while (true) {
+        std::optional<RecordedChunk> chunk = std::move(held_);
+        held_.reset();
+        if (!chunk) chunk = reader_.Next();
+        if (!chunk) return Status::Reading;
+        const auto at = static_cast<std::int64_t>(chunk->offsetMicros);
+        if (request_.from && at < OffsetOf(*request_.from)) continue;
+        if (request_.to && at > OffsetOf(*request_.to)) return Status::Ended;
+        if (request_.pace > 0) {
+            const auto due = DueTime(chunk->offsetMicros);
+            if (due > std::chrono::steady_clock::now()) {
+                held_ = std::move(chunk);
+                dueAt_ = due;
+                return Status::Reading;
+            }
+        }
+        const ReadChunk read{
+            chunk->bytes,
+            std::chrono::duration_cast<BusTime>(
+                std::chrono::microseconds(static_cast<std::int64_t>(at))),
+            std::chrono::system_clock::time_point(std::chrono::microseconds(start + at)),
+            {}};
+        if (!deliver(read)) return Status::Reading;
+    }
+}
+
+}  // namespace skerrow

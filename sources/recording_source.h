@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "monitor/bus_source.h"
+#include "monitor/source_request.h"
+#include "seatalk/recording/recording_reader.h"
+
+namespace skerrow {
+
+// A recording as a bus source, from a file or standard input ("-"), read with
+// read(2) so that a live stream through a pipe is delivered as it arrives.
+// Ready once its first bytes tell whether it is timed. A timed recording
+// delivers its chunks with their recorded times, only those between --from
+// and --to, at the recording's pace scaled by --pace or as fast as possible.
+// A bare marked stream has no times: from a file it runs on the time its
+// characters take on the wire; standard input may be live, so it runs on the
+// steady clock.
+class RecordingSource final : public BusSource {
+public:
+    explicit RecordingSource(SourceRequest request);
+    ~RecordingSource() override { Close(); }
+
+    bool Open() override;
+    bool Ready() const override { return started_; }
+    SourceTraits Traits() const override;
+    SourceWait NextWait() const override;
+    Status Read(const Deliver& deliver) override;
+    void Close() override;
+
+private:
+    bool Timed() const { return reader_.GetKind() == RecordingReader::Kind::Timed; }
+    bool FromStandardInput() const { return request_.name == "-"; }
+    // Reads once more from the descriptor; false with the failure set.
+    bool ReadMore(Status& failure);
+    Status DeliverBare(const Deliver& deliver);
+    Status DeliverTimed(const Deliver& deliver);
+    // Where a --from or --to lies in the recording.
+    std::int64_t OffsetOf(const RecordingMoment& moment) const;
+    std::chrono::steady_clock::time_point DueTime(std::uint64_t offsetMicros);
+
+    SourceRequest request_;
+    int fd_ = -1;
+    RecordingReader reader_;
+    bool started_ = false;
+    bool endOfInput_ = false;
+    bool toReached_ = false;
+    // The next timed chunk, taken from the reader but not due yet.
+    std::optional<RecordedChunk> held_;
+    std::chrono::steady_clock::time_point dueAt_;
+    // What the read that decided the kind brought waits in the reader.
+    bool buffered_ = false;
+    std::optional<std::int64_t> firstPlayed_;
+    std::chrono::steady_clock::time_point playStart_;
+    BusTime bareStart_{};
+    std::int64_t startMicros_ = 0;
+    std::array<std::uint8_t, 65536> buffer_{};
+};
+
+}  // namespace skerrow

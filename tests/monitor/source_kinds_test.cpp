@@ -1,0 +1,58 @@
+// The one table of source kinds: what SOURCE names, and a kind added later.
+#include "sources/source_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_source_kind.h"
+
+namespace skerrow {
+namespace {
+
+TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
+    const SourceKinds kinds = SourceKinds::Standard();
+    const struct {
+        std::string source;
+        const char* kind;
+    } cases[] = {
+        {"-", kStandardInputKind},
+        {"/dev/ttyUSB-not-plugged-in", kSerialDeviceKind},
+        {"/dev/null", kSerialDeviceKind},
+        {SKERROW_TEST_DATA "/handmade-gateway.bin", kRecordingKind},
+        {"trip.rec", kRecordingKind},
+        {"fake:3", kRecordingKind},  // no such kind yet: a file of that name
+    };
+    for (const auto& c : cases) {
+        const SourceKind* kind = kinds.Resolve(c.source);
+        ASSERT_NE(kind, nullptr) << c.source;
+        EXPECT_EQ(kind->name, c.kind) << c.source;
+    }
+    EXPECT_NE(kinds.Find(kSimulatedBusKind), nullptr);
+    EXPECT_TRUE(kinds.PortEntries().empty());
+}
+
+TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
+    SourceKinds kinds = SourceKinds::Standard();
+    kinds.Add(testing::FakeSourceKind());
+    ASSERT_NE(kinds.Resolve("fake:3"), nullptr);
+    EXPECT_EQ(kinds.Resolve("fake:3")->name, "fake bus");
+    EXPECT_EQ(kinds.Resolve("trip.rec")->name, kRecordingKind);
+    ASSERT_EQ(kinds.PortEntries().size(), 1u);
+    EXPECT_EQ(kinds.PortEntries()[0].name, "FAKE");
+    EXPECT_EQ(kinds.OfPortEntry("FAKE"), kinds.Resolve("fake:3"));
+    EXPECT_NE(kinds.Help().find("  fake:N         N speed datagrams, then the end\n"),
+              std::string::npos)
+        << kinds.Help();
+
+    SourceRequest request;
+    request.name = "fake:2";
+    const auto source = kinds.Resolve("fake:2")->make(request);
+    ASSERT_TRUE(source->Open());
+    int chunks = 0;
+    while (source->Read([&](const ReadChunk&) { return ++chunks > 0; }) ==
+           BusSource::Status::Reading) {
+    }
+    EXPECT_EQ(chunks, 2);
+}
+
+}  // namespace
+}  // namespace skerrow

@@ -1,0 +1,372 @@
+// skerrow-log: the monitor without a window. Writes exactly what the window
+// would append to its log for the same input. One loop for every source: it
+// waits as the source says (and for the stop signals, and for standard output
+// while text waits for it), lets the source read, hands each chunk to the run
+// and writes the run's text.
+#include "tools/skerrow_log/run_source.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "locale/system_locale.h"
+#include "monitor/monitor_core.h"
+#include "seatalk/overview/statistics_table.h"
+#include "tools/skerrow_log/cli_options.h"
+#include "tools/skerrow_log/network_report.h"
+#include "tools/skerrow_log/output_queue.h"
+#include "tools/skerrow_log/record_file.h"
+#include "tools/skerrow_log/signal_watch.h"
+#include "tools/skerrow_log/text_output.h"
+#include "tools/skerrow_log/web_page.h"
+
+namespace skerrow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t statsWanted = 0;
+
+void OnStatsSignal(int) {
+    statsWanted = 1;
+}
+
+// SIGUSR1 asks for the overview on standard error while the run goes on; the
+// handler only sets a flag, and a blocking read or wait returns EINTR so the
+// flag is seen at once.
+void WatchStatsSignal() {
+    struct sigaction action {};
+    action.sa_handler = OnStatsSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+// How often a wanted overview is looked for while nothing else wakes the loop.
+constexpr int kStatsLookMs = 200;
+
+BusTime SteadyNow() {
+    return std::chrono::duration_cast<BusTime>(Clock::now().time_since_epoch());
+}
+
+// Milliseconds from now until `until`, rounded up, at least 0.
+int MillisUntil(Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+SourceRequest RequestOf(const CliOptions& options) {
+    SourceRequest request;
+    request.name = options.source;
+    request.events = options.events;
+    request.eventsGiven = options.eventsGiven;
+    request.pace = options.pace;
+    request.from = options.from;
+    request.to = options.to;
+    request.seed = options.seed;
+    request.seconds = options.seconds;
+    request.fast = options.fast;
+    return request;
+}
+
+LineFormat LineFormatOf(OutputFormat output) {
+    switch (output) {
+        case OutputFormat::Stalk:
+            return LineFormat::Stalk;
+        case OutputFormat::Json:
+            return LineFormat::Json;
+        case OutputFormat::Log:
+        case OutputFormat::Nmea0183:
+            break;
+    }
+    return LineFormat::Nmea0183;
+}
+
+// Standard output: for a live source a bounded queue that never holds up the
+// reading, otherwise written whole after each read.
+class StandardOutput {
+public:
+    StandardOutput(bool live, const SignalWatch* stop) {
+        if (live) {
+            queue_.emplace(STDOUT_FILENO);
+        } else {
+            plain_.emplace(STDOUT_FILENO, [stop] { return stop && stop->Received(); });
+        }
+    }
+    bool Write(std::string& text) { return queue_ ? queue_->Append(text) : plain_->Write(text); }
+    bool Pending() const { return queue_ && queue_->Pending(); }
+    bool Flush() { return !queue_ || queue_->Flush(); }
+    // Text that could not be written counts as dropped.
+    std::uint64_t Abandon() {
+        if (!queue_) return 0;
+        queue_->Abandon();
+        return queue_->DroppedBytes();
+    }
+
+private:
+    std::optional<OutputQueue> queue_;
+    std::optional<TextOutput> plain_;
+};
+
+class Run {
+public:
+    Run(const CliOptions& options, BusSource& source, RecordFile* record, MonitorCore& core,
+        const SignalWatch* stop, WebPage* web)
+        : options_(options),
+          source_(source),
+          record_(record),
+          core_(core),
+          stop_(stop),
+          web_(web) {}
+
+    int Go();
+
+private:
+    // Once the source knows what it is: the run takes its grouping and the
+    // recording its header.
+    bool Begin();
+    enum class Next { Read, Again, End };
+    // Waits as the source says: whether it is time to read, to wait again (a
+    // signal, standard output took text), or to end the run.
+    Next Wait();
+    int End(int status);
+    BusTime Now() const { return traits_.steadyClock ? SteadyNow() : core_.Now(); }
+    void WriteStatsIfWanted() {
+        if (!options_.stats || !statsWanted) return;
+        statsWanted = 0;
+        std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+    }
+    bool WriteText() {
+        if (web_) web_->Update(core_.Statistics(), Now());
+        if (output_->Write(core_.Text())) return true;
+        OutputFailed();
+        return false;
+    }
+    void OutputFailed() {
+        // A write cut short by SIGINT or SIGTERM is the end the user asked for.
+        if (errno == EINTR && stop_ && stop_->Received()) return;
+        std::cerr << "skerrow-log: cannot write the log to standard output: "
+                  << std::strerror(errno) << "\n";
+        status_ = 1;
+    }
+
+    const CliOptions& options_;
+    BusSource& source_;
+    RecordFile* record_;
+    MonitorCore& core_;
+    const SignalWatch* stop_;
+    WebPage* web_;
+    SourceTraits traits_;
+    bool begun_ = false;
+    std::optional<StandardOutput> output_;
+    int status_ = 0;
+    bool stopped_ = false;  // by a failed recording or output
+};
+
+bool Run::Begin() {
+    begun_ = true;
+    traits_ = source_.Traits();
+    core_.SetGrouping(traits_.grouping);
+    output_.emplace(traits_.live, stop_);
+    if (const std::string warning = source_.Warning(); !warning.empty()) {
+        std::cerr << "skerrow-log: warning: " << warning << "\n";
+    }
+    if (record_) {
+        if (!record_->Begin(traits_.header)) {
+            std::cerr << "skerrow-log: " << record_->Message() << "\n";
+            status_ = 1;
+            return false;
+        }
+        core_.StartRecording(*record_, traits_.origin);
+    }
+    return true;
+}
+
+Run::Next Run::Wait() {
+    const SourceWait wait = source_.NextWait();
+    const bool pending = output_ && output_->Pending();
+    if (wait.fd < 0 && !wait.until && !pending && !stop_) return Next::Read;
+    // A descriptor of -1 is not watched: an idle standard output that is a
+    // closed pipe would report POLLERR at every turn.
+    pollfd fds[3] = {{stop_ ? stop_->Fd() : -1, POLLIN, 0},
+                     {pending ? STDOUT_FILENO : -1, POLLOUT, 0},
+                     {wait.fd, POLLIN, 0}};
+    int timeout = -1;
+    if (wait.until) {
+        timeout = MillisUntil(*wait.until);
+    } else if (wait.fd < 0) {
+        timeout = 0;
+    }
+    // The overview, and with --web the page's ages, go on while nothing comes.
+    if ((options_.stats || web_) && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
+    const int ready = ::poll(fds, 3, timeout);
+    if (web_) web_->Update(core_.Statistics(), Now());
+    if (ready < 0 && errno != EINTR) {
+        std::cerr << "skerrow-log: cannot wait for " << options_.source << ": "
+                  << std::strerror(errno) << "\n";
+        status_ = 1;
+        return Next::End;
+    }
+    if (ready > 0 && fds[1].revents != 0 && !output_->Flush()) {
+        OutputFailed();
+        return Next::End;
+    }
+    // Time to read: the source's time came, its descriptor became readable,
+    // or it waits for neither.
+    if (wait.until) return Clock::now() >= *wait.until ? Next::Read : Next::Again;
+    if (wait.fd >= 0) return ready > 0 && fds[2].revents != 0 ? Next::Read : Next::Again;
+    return Next::Read;
+}
+
+int Run::Go() {
+    if (options_.stats) WatchStatsSignal();
+    const BusSource::Deliver deliver = [this](const ReadChunk& chunk) {
+        if (!core_.ChunkRead(chunk)) {
+            std::cerr << "skerrow-log: " << record_->Message() << "\n";
+            status_ = 1;
+            stopped_ = true;
+            return false;
+        }
+        return true;
+    };
+    if (source_.Ready() && !Begin()) return End(status_);
+    while (true) {
+        WriteStatsIfWanted();
+        if (stop_ && stop_->Received()) return End(0);
+        const Next next = Wait();
+        if (next == Next::End) return End(status_);
+        WriteStatsIfWanted();
+        if (stop_ && stop_->Received()) return End(0);
+        // Not yet time to read: a rest, a chunk not due, input not there.
+        if (next == Next::Again) continue;
+        const auto status = source_.Read(deliver);
+        if (stopped_) return End(status_);
+        if (!begun_ && source_.Ready() && !Begin()) return End(status_);
+        if (begun_ && !WriteText()) return End(status_);
+        if (status == BusSource::Status::Ended) {
+            if (!begun_ && !Begin()) return End(status_);
+            if (traits_.endsStream) core_.Finish();
+            if (!WriteText()) return End(status_);
+            if (!source_.Message().empty())
+                std::cerr << "skerrow-log: " << source_.Message() << "\n";
+            return End(0);
+        }
+        if (status == BusSource::Status::Failed) {
+            if (source_.UsageError()) {
+                std::cerr << "skerrow-log: " << source_.Message() << "\n";
+                return 2;
+            }
+            if (begun_ && traits_.endsStream) {
+                core_.Finish();
+                WriteText();
+            }
+            std::cerr << (traits_.live ? "\nskerrow-log: " : "skerrow-log: ") << source_.Message()
+                      << "\n";
+            return End(1);
+        }
+    }
+}
+
+int Run::End(int status) {
+    source_.Close();
+    if (web_) web_->Finish(core_.Statistics(), Now());
+    if (options_.stats) std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+    const std::uint64_t dropped = output_ ? output_->Abandon() : 0;
+    if (dropped > 0) {
+        std::cerr << "skerrow-log: standard output did not keep up; " << dropped
+                  << " bytes of log text were dropped\n";
+        if (status == 0) status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kinds) {
+    const auto parsed = ParseCliOptions(args);
+    if (!parsed.options) {
+        std::cerr << "skerrow-log: " << parsed.error << "\n" << kCliUsage;
+        return 2;
+    }
+    const CliOptions& options = *parsed.options;
+    if (options.help) {
+        std::cout << kCliUsage << "sources:\n" << kinds.Help() << kCliOptionHelp;
+        return 0;
+    }
+    const SourceKind* kind =
+        options.simulate ? kinds.Find(kSimulatedBusKind) : kinds.Resolve(options.source);
+    if (!kind) {
+        std::cerr << "skerrow-log: no kind of source is named " << options.source << "\n"
+                  << kCliUsage;
+        return 2;
+    }
+
+    std::unique_ptr<RecordFile> record;
+    if (options.recordPath) {
+        record = std::make_unique<RecordFile>();
+        const auto refusal =
+            record->Open(*options.recordPath, options.simulate ? "" : options.source);
+        if (refusal != RecordFile::Refusal::None) {
+            std::cerr << "skerrow-log: " << record->Message() << "\n";
+            return refusal == RecordFile::Refusal::Usage ? 2 : 1;
+        }
+    }
+
+    MonitorSetup setup;
+    setup.lineFeedOnly = options.lineFeedOnly;
+    setup.log = options.output == OutputFormat::Log;
+    setup.lineOutputs = options.output != OutputFormat::Log;
+    // Describing every datagram costs more than the rest of a replay.
+    setup.statistics = options.stats || options.webPort;
+    std::optional<WebPage> web;
+    if (options.webPort) {
+        web.emplace(options);
+        setup.extraSink = web->Sink();
+    }
+    MonitorCore core(setup, SystemTextLocale());
+    core.SetMode(options.mode);
+    core.SetLogOptions(options.log);
+    if (options.output != OutputFormat::Log) {
+        LineTargets targets;
+        targets.text = !options.quiet;
+        targets.tcpPort = options.servePort;
+        targets.udpTarget = options.udpTarget;
+        targets.report = ReportNetwork;
+        if (std::string error; !core.Lines().Start(LineFormatOf(options.output), targets, error)) {
+            std::cerr << "skerrow-log: " << error << "\n";
+            return 1;
+        }
+    }
+
+    const std::unique_ptr<BusSource> source = kind->make(RequestOf(options));
+    // SIGINT and SIGTERM end a live source, the simulated bus, and a replay
+    // that serves the network, records or plays at a pace cleanly: the
+    // clients get what was read, the recording is closed whole, exit 0.
+    // Watched from before a device is opened, so a signal never kills the
+    // program with the port half configured.
+    std::optional<SignalWatch> stop;
+    if (options.simulate || kind->name == kSerialDeviceKind || options.servePort ||
+        options.udpTarget || options.webPort || record || options.pace > 0) {
+        stop.emplace();
+    }
+    if (stop && stop->Received()) return 0;
+    if (!source->Open()) {
+        std::cerr << "skerrow-log: " << source->Message() << "\n";
+        return source->UsageError() ? 2 : 1;
+    }
+    if (std::string error; web && !web->Start(error)) {
+        std::cerr << "skerrow-log: " << error << "\n";
+        return 1;
+    }
+    Run run(options, *source, record.get(), core, stop ? &*stop : nullptr, web ? &*web : nullptr);
+    return run.Go();
+}
+
+}  // namespace skerrow
