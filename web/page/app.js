@@ -10,7 +10,10 @@
   let socket = null, retry = 1000;
 
   // --- night mode, remembered on this device
-  const night = localStorage.getItem("skerrow-night") === "1";
+  // "?night" in the address (a bookmark for the helm) starts in night mode.
+  const asked = new URLSearchParams(location.search);
+  const night = asked.has("night") ? asked.get("night") !== "0"
+                                   : localStorage.getItem("skerrow-night") === "1";
   document.body.classList.toggle("night", night);
   $("night").setAttribute("aria-pressed", String(night));
   $("night").addEventListener("click", () => {
