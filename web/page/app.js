@@ -181,6 +181,12 @@
       select.append(option);
     }
     select.value = current;
+    // "?plot=0x00 depth" in the address opens with that field plotted.
+    const wanted = asked.get("plot");
+    if (!plot.series && wanted && names.includes(wanted)) {
+      select.value = plot.series = wanted;
+      askHistory();
+    }
   }
   window.addEventListener("resize", drawPlot);
 
