@@ -36,10 +36,11 @@ function drawChart(canvas, points, span, now, colours) {
   for (let i = 0; i <= 10; i += 2) {
     const t = now - span + span * i / 10, px = Math.round(x(t)) + 0.5;
     g.moveTo(px, top); g.lineTo(px, bottom);
-    const label = "-" + Math.round((now - t) / 60) + " min";
-    g.fillText(i === 10 ? "now" : label, Math.min(px - 12, right - 30), height - 5);
+    g.textAlign = i === 10 ? "right" : i === 0 ? "left" : "center";
+    g.fillText(i === 10 ? "now" : "-" + Math.round((now - t) / 60) + " min", px, height - 5);
   }
   g.stroke();
+  g.textAlign = "left";
   g.strokeStyle = colours.line;
   g.lineWidth = 1.5;
   g.beginPath();
