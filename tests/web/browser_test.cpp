@@ -84,27 +84,49 @@ struct PageRow {
     std::string name, count, rate, age, bytes, fields;
 };
 
-std::string Text(std::string html) {
-    html = std::regex_replace(html, std::regex("<[^>]*>"), "");
-    html = std::regex_replace(html, std::regex("&amp;"), "&");
-    return html;
+// The text of some HTML: its tags left out. Plain loops, not std::regex,
+// whose backtracking runs out of stack on a page this size under the
+// sanitizers.
+std::string Text(const std::string& html) {
+    std::string text;
+    bool inTag = false;
+    for (const char c : html) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') inTag = false;
+    }
+    for (std::size_t at; (at = text.find("&amp;")) != std::string::npos;) text.erase(at + 1, 4);
+    return text;
+}
+
+// What lies between `open`'s end and the next `close`, from `from` on; the
+// position after it in `from`.
+std::string Between(const std::string& html, const std::string& open, const std::string& close,
+                    std::size_t& from) {
+    const std::size_t start = html.find(open, from);
+    if (start == std::string::npos) {
+        from = std::string::npos;
+        return "";
+    }
+    const std::size_t end = html.find(close, start + open.size());
+    from = end == std::string::npos ? end : end + close.size();
+    return html.substr(start + open.size(), end - start - open.size());
 }
 
 // The overview's rows from the page's DOM, by command byte ("0x00").
 std::map<std::string, PageRow> PageRows(const std::string& dom) {
     std::map<std::string, PageRow> rows;
-    const std::regex rowPattern("<tr data-command=\"(0x[0-9A-F]{2})\"[^>]*>(.*?)</tr>");
-    const std::regex cellPattern("<td[^>]*>(.*?)</td>");
-    for (auto row = std::sregex_iterator(dom.begin(), dom.end(), rowPattern);
-         row != std::sregex_iterator(); ++row) {
-        const std::string cells = (*row)[2];
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::string row = Between(dom, "<tr data-command=\"", "</tr>", at);
+        if (at == std::string::npos) break;
+        const std::string byte = row.substr(0, 4);
         std::vector<std::string> text;
-        for (auto cell = std::sregex_iterator(cells.begin(), cells.end(), cellPattern);
-             cell != std::sregex_iterator(); ++cell) {
-            text.push_back(Text((*cell)[1]));
+        for (std::size_t cell = 0; cell != std::string::npos;) {
+            const std::string inner = Between(row, "<td", "</td>", cell);
+            if (cell == std::string::npos) break;
+            text.push_back(Text(inner.substr(inner.find('>') + 1)));
         }
-        if (text.size() == 7)
-            rows[(*row)[1]] = {text[1], text[2], text[3], text[4], text[5], text[6]};
+        if (text.size() == 7) rows[byte] = {text[1], text[2], text[3], text[4], text[5], text[6]};
     }
     return rows;
 }
@@ -184,12 +206,12 @@ TEST(WebPageInChromium, ShowsTheOverviewThatJsonAndStatsGiveAndTheLog) {
         EXPECT_NEAR(std::stod(row.age), rateAndAge[byte].second, 0.11);
     }
     // The log shows the recording's last lines: its last datagram among them.
-    std::smatch log;
-    ASSERT_TRUE(std::regex_search(dom, log, std::regex("<pre id=\"log\">([^<]*)</pre>")));
-    const std::string lastBytes = reference[rows.rbegin()->first].bytes;
-    EXPECT_GT(std::count(log[1].first, log[1].second, '\n'), 100);
-    EXPECT_NE(std::string(log[1]).find("m:"), std::string::npos);
-    EXPECT_NE(std::string(log[1]).find(reference["0x00"].bytes), std::string::npos);
+    std::size_t at = 0;
+    const std::string log = Between(dom, "<pre id=\"log\">", "</pre>", at);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 100);
+    EXPECT_NE(log.find("m:"), std::string::npos);
+    EXPECT_NE(log.find(reference["0x00"].bytes), std::string::npos);
     EXPECT_NE(dom.find("class=\"state live\""), std::string::npos);
 }
 
