@@ -96,6 +96,14 @@ bool HasPolicy(const std::string& response) {
                "\r\n") != std::string::npos;
 }
 
+// AddressSanitizer's shadow memory and quarantine make the process's size
+// say nothing of what the server keeps: the bound is checked without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
 std::size_t ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -224,7 +232,7 @@ TEST_F(WebServerTest, APageThatStopsReadingLosesItsOldestUpdatesNotTheServersMem
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_GT(service_.DroppedUpdates(), 100u);
-    EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
+    if (kMemoryMeasurable) EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
     // Another page is served as usual meanwhile.
     Client fresh(port_);
     ASSERT_TRUE(fresh.OpenLive());
@@ -241,7 +249,7 @@ TEST_F(WebServerTest, AThousandConnectionsOpenedAndDroppedLeaveNothingBehind) {
         }
     }
     ASSERT_TRUE(WaitForPages(0));
-    EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
+    if (kMemoryMeasurable) EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
     // Every slot is free again.
     std::vector<Client> pages;
     for (int i = 0; i < WebServer::kMaxClients; ++i) {
