@@ -232,7 +232,9 @@ TEST_F(WebServerTest, APageThatStopsReadingLosesItsOldestUpdatesNotTheServersMem
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_GT(service_.DroppedUpdates(), 100u);
-    if (kMemoryMeasurable) EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
+    if (kMemoryMeasurable) {
+        EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
+    }
     // Another page is served as usual meanwhile.
     Client fresh(port_);
     ASSERT_TRUE(fresh.OpenLive());
@@ -249,7 +251,9 @@ TEST_F(WebServerTest, AThousandConnectionsOpenedAndDroppedLeaveNothingBehind) {
         }
     }
     ASSERT_TRUE(WaitForPages(0));
-    if (kMemoryMeasurable) EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
+    if (kMemoryMeasurable) {
+        EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
+    }
     // Every slot is free again.
     std::vector<Client> pages;
     for (int i = 0; i < WebServer::kMaxClients; ++i) {
