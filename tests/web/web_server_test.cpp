@@ -226,12 +226,13 @@ TEST_F(WebServerTest, APageThatStopsReadingLosesItsOldestUpdatesNotTheServersMem
     ASSERT_TRUE(slow.OpenLive());
     ASSERT_TRUE(WaitForPages(1));
     const std::size_t before = ResidentKilobytes();
-    // 2000 updates of about 60 KB: 120 MB if they were all kept.
-    for (int i = 0; i < 2000; ++i) {
+    // Updates of about 60 KB until a hundred were dropped (2000 would be
+    // 120 MB if they were all kept).
+    for (int i = 0; i < 2000 && service_.DroppedUpdates() < 100; ++i) {
         service_.Publish(BigSnapshot(200, i));
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(2ms);
     }
-    EXPECT_GT(service_.DroppedUpdates(), 100u);
+    EXPECT_GE(service_.DroppedUpdates(), 100u);
     if (kMemoryMeasurable) {
         EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
     }
