@@ -226,9 +226,9 @@ TEST_F(WebServerTest, APageThatStopsReadingLosesItsOldestUpdatesNotTheServersMem
     ASSERT_TRUE(slow.OpenLive());
     ASSERT_TRUE(WaitForPages(1));
     const std::size_t before = ResidentKilobytes();
-    // Updates of about 60 KB until a hundred were dropped (2000 would be
-    // 120 MB if they were all kept).
-    for (int i = 0; i < 2000 && service_.DroppedUpdates() < 100; ++i) {
+    // 2000 updates of about 60 KB (120 MB if they were all kept), and more
+    // until a hundred were dropped, however slow the build.
+    for (int i = 0; i < 20000 && (i < 2000 || service_.DroppedUpdates() < 100); ++i) {
         service_.Publish(BigSnapshot(200, i));
         std::this_thread::sleep_for(2ms);
     }
