@@ -11,6 +11,8 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind
     xvfb xauth
     nlohmann-json3-dev
+    qt6-httpserver-dev qt6-websockets-dev
+    chromium
     nodejs
     gpsd python3-nmea2
     xdotool openbox

@@ -144,6 +144,27 @@ TEST(CliOptions, RecordingPaceAndMoments) {
     for (const Case& c : cases) EXPECT_EQ(ParseRecordingMoment(c.text), c.moment) << c.text;
 }
 
+TEST(CliOptions, WebPageOnEveryAddressOrOne) {
+    const struct {
+        std::vector<std::string> args;
+        std::string address;
+        std::uint16_t port;
+    } cases[] = {
+        {{"--web", "8080", "f"}, "", 8080},
+        {{"--web=192.168.1.20:80", "f"}, "192.168.1.20", 80},
+        {{"--web", "[::1]:8080", "--simulate"}, "::1", 8080},
+        // The page goes with any output, the log too.
+        {{"--json", "--web=127.0.0.1:9000", "f"}, "127.0.0.1", 9000},
+    };
+    for (const auto& c : cases) {
+        const auto r = ParseCliOptions(c.args);
+        ASSERT_TRUE(r.options) << r.error;
+        EXPECT_EQ(r.options->webAddress, c.address);
+        EXPECT_EQ(r.options->webPort, c.port);
+    }
+    EXPECT_FALSE(ParseCliOptions({"f"}).options->webPort);
+}
+
 TEST(CliOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad{
         {},
@@ -181,6 +202,13 @@ TEST(CliOptions, UsageErrors) {
         {"--output=csv", "-"},  // a live source needs --fields
         {"--output=csv", "--simulate"},
         {"--output=gpx", "--quiet", "f"},
+        {"--web", "0", "f"},
+        {"--web", "65536", "f"},
+        {"--web", "http", "f"},
+        {"--web", ":8080", "f"},
+        {"--web", "[]:8080", "f"},
+        {"--web", "host:", "f"},
+        {"--web"},
     };
     for (const auto& args : bad) {
         const auto r = ParseCliOptions(args);

@@ -16,7 +16,7 @@ const char* const kCliUsage =
     "                   [--record FILE] [--pace original|fast|N] [--from T] [--to T]\n"
     "                   [--json] [--stats]\n"
     "                   [--output log|nmea0183|stalk|json|influx] [--serve tcp:PORT]\n"
-    "                   [--udp HOST:PORT] [--quiet]\n"
+    "                   [--udp HOST:PORT] [--web [ADDRESS:]PORT] [--quiet]\n"
     "                   [--gpio-invert auto|yes|no] [--gpio-bias pull-up|pull-down|none]\n"
     "                   [--record-edges FILE] SOURCE\n"
     "       skerrow-log [options] --output csv [--fields LIST] [--every SECONDS] SOURCE\n"
@@ -55,6 +55,8 @@ const char* const kCliOptionHelp =
     "  --serve tcp:PORT       also serve the output's lines to TCP clients (10110 by\n"
     "                         convention); not the log\n"
     "  --udp HOST:PORT        also send the output's lines as UDP datagrams (broadcast allowed)\n"
+    "  --web [ADDRESS:]PORT   also serve a read-only web page of the bus (overview, health,\n"
+    "                         log, plots) on every address, or only on ADDRESS\n"
     "  --quiet                nothing to standard output (with --serve or --udp)\n"
     "  --gpio-invert auto|yes|no  gpio: or edges: whether the input is inverted (an\n"
     "                         optocoupler); auto (default) decides from the idle level\n"
@@ -256,7 +258,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp" &&
             arg != "--pace" && arg != "--from" && arg != "--to" && arg != "--gpio-invert" &&
             arg != "--gpio-bias" && arg != "--record-edges" && arg != "--baud" &&
-            arg != "--fields" && arg != "--every") {
+            arg != "--fields" && arg != "--every" && arg != "--web") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -370,6 +372,19 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                 return Fail("--udp takes HOST:PORT with PORT 1 to 65535, not: " + value);
             }
             options.udpTarget = value;
+        } else if (arg == "--web") {
+            const auto colon = value.rfind(':');
+            std::string address = colon == std::string::npos ? "" : value.substr(0, colon);
+            if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+                address = address.substr(1, address.size() - 2);
+            }
+            const auto port =
+                ParsePort(colon == std::string::npos ? value : value.substr(colon + 1));
+            if (!port || (colon != std::string::npos && address.empty())) {
+                return Fail("--web takes PORT or ADDRESS:PORT with PORT 1 to 65535, not: " + value);
+            }
+            options.webAddress = address;
+            options.webPort = *port;
         } else {
             if (value.empty()) return Fail("--record needs a file name");
             options.recordPath = value;

@@ -43,7 +43,11 @@ struct CliOptions {
     OutputFormat output = OutputFormat::Log;
     std::optional<std::uint16_t> servePort;  // --serve tcp:PORT, on every interface
     std::optional<std::string> udpTarget;    // --udp HOST:PORT
-    bool quiet = false;                      // nothing to standard output
+    // --web [ADDRESS:]PORT: the read-only web page, on every interface when
+    // the address is empty.
+    std::optional<std::uint16_t> webPort;
+    std::string webAddress;
+    bool quiet = false;  // nothing to standard output
     // A GPIO pin or an edge file as SOURCE: the input's inversion; a pin's
     // pull, and a file for the pin's events.
     Inversion gpioInvert = Inversion::Auto;

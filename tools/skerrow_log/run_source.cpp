@@ -29,6 +29,7 @@
 #include "tools/skerrow_log/record_file.h"
 #include "tools/skerrow_log/signal_watch.h"
 #include "tools/skerrow_log/text_output.h"
+#include "tools/skerrow_log/web_page.h"
 
 namespace skerrow {
 namespace {
@@ -153,7 +154,7 @@ public:
     // the first of a CSV's two passes, which leaves remarks on the source to
     // the second.
     Run(const CliOptions& options, BusSource& source, RecordFile* record, MonitorCore& core,
-        const SignalWatch* stop, bool sourceHealth, ExportSink* exportSink = nullptr,
+        const SignalWatch* stop, bool sourceHealth, WebPage* web, ExportSink* exportSink = nullptr,
         bool survey = false)
         : options_(options),
           source_(source),
@@ -161,6 +162,7 @@ public:
           core_(core),
           stop_(stop),
           sourceHealth_(sourceHealth),
+          web_(web),
           export_(exportSink),
           survey_(survey) {}
 
@@ -190,6 +192,7 @@ private:
         std::cerr << std::flush;
     }
     bool WriteText() {
+        if (web_) web_->Update(core_.Statistics(), Now());
         if (output_->Write(core_.Text()) && (!export_ || output_->Write(export_->Text()))) {
             return true;
         }
@@ -212,6 +215,7 @@ private:
     // Whether --stats adds what the source says of itself (a converter's
     // sentence counts); a device's adapter is in the table already.
     bool sourceHealth_;
+    WebPage* web_;
     ExportSink* export_;
     bool survey_;
     SourceTraits traits_;
@@ -255,8 +259,10 @@ Run::Next Run::Wait() {
     } else if (wait.fd < 0) {
         timeout = 0;
     }
-    if (options_.stats && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
+    // The overview, and with --web the page's ages, go on while nothing comes.
+    if ((options_.stats || web_) && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
     const int ready = ::poll(fds, 3, timeout);
+    if (web_) web_->Update(core_.Statistics(), Now());
     if (ready < 0 && errno != EINTR) {
         std::cerr << "skerrow-log: cannot wait for " << options_.source << ": "
                   << std::strerror(errno) << "\n";
@@ -335,6 +341,7 @@ int Run::End(int status) {
         if (!output_->WriteLast(export_->Text())) OutputFailed();
         if (status == 0) status = status_;
     }
+    if (web_) web_->Finish(core_.Statistics(), Now());
     if (options_.stats) WriteStats();
     const std::uint64_t dropped = output_ ? output_->Abandon() : 0;
     if (dropped > 0) {
@@ -368,7 +375,7 @@ std::optional<std::vector<FieldColumn>> SurveyFile(const CliOptions& options,
         status = source->UsageError() ? 2 : 1;
         return std::nullopt;
     }
-    Run run(survey, *source, nullptr, core, nullptr, false, columns.get(), true);
+    Run run(survey, *source, nullptr, core, nullptr, false, nullptr, columns.get(), true);
     status = run.Go();
     if (status != 0) return std::nullopt;
     return columns->SurveyedColumns();
@@ -442,8 +449,16 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     setup.log = options.output == OutputFormat::Log;
     setup.lineOutputs = IsLineOutput(options.output);
     // Describing every datagram costs more than the rest of a replay.
-    setup.statistics = options.stats;
-    setup.extraSink = exportSink.get();
+    setup.statistics = options.stats || options.webPort;
+    std::optional<WebPage> web;
+    if (options.webPort) web.emplace(options);
+    // The page keeps its own copy of the log's text beside a table or track.
+    std::optional<FanOutSink> extraSinks;
+    if (web && exportSink) {
+        setup.extraSink = &extraSinks.emplace({exportSink.get(), web->Sink()});
+    } else {
+        setup.extraSink = web ? web->Sink() : exportSink.get();
+    }
     MonitorCore core(setup, SystemTextLocale());
     core.SetMode(options.mode);
     // The check boxes shape only the log: another output needs no trace made.
@@ -468,8 +483,8 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     // program with the port half configured.
     std::optional<SignalWatch> stop;
     if (options.simulate || kind->name == kSerialDeviceKind || kind->name == kGpioKind ||
-        NamesConverter(options.source) || options.servePort || options.udpTarget || record ||
-        options.pace > 0 || exportSink) {
+        NamesConverter(options.source) || options.servePort || options.udpTarget ||
+        options.webPort || record || options.pace > 0 || exportSink) {
         stop.emplace();
     }
     if (stop && stop->Received()) return 0;
@@ -477,8 +492,12 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
         std::cerr << "skerrow-log: " << source->Message() << "\n";
         return source->UsageError() ? 2 : 1;
     }
+    if (std::string error; web && !web->Start(error)) {
+        std::cerr << "skerrow-log: " << error << "\n";
+        return 1;
+    }
     Run run(options, *source, record.get(), core, stop ? &*stop : nullptr,
-            kind->name != kSerialDeviceKind, exportSink.get());
+            kind->name != kSerialDeviceKind, web ? &*web : nullptr, exportSink.get());
     return run.Go();
 }
 
