@@ -455,7 +455,8 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     // The page keeps its own copy of the log's text beside a table or track.
     std::optional<FanOutSink> extraSinks;
     if (web && exportSink) {
-        setup.extraSink = &extraSinks.emplace({exportSink.get(), web->Sink()});
+        setup.extraSink =
+            &extraSinks.emplace(std::initializer_list<PieceSink*>{exportSink.get(), web->Sink()});
     } else {
         setup.extraSink = web ? web->Sink() : exportSink.get();
     }
