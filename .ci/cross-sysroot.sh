@@ -21,7 +21,10 @@ packages=(libgtest-dev libgmock-dev qt6-base-dev libqt6core6 libqt6gui6 libqt6wi
     liblz4-1 libgcrypt20 libgpg-error0 libcap2 nlohmann-json3-dev
     libc6 libstdc++6 libgcc-s1
     libgl-dev libglx-dev libopengl-dev libgl1 libglx0 libopengl0 libglvnd0 libegl-dev libegl1 libx11-dev
-    qt6-base-dev-tools qmake6 libvulkan-dev libxkbcommon-dev libxkbcommon0)
+    qt6-base-dev-tools qmake6 libvulkan-dev libxkbcommon-dev libxkbcommon0
+    qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
+    libbrotli1 libgssapi-krb5-2 libkrb5-3 libk5crypto3 libkrb5support0 libcom-err2 libkeyutils1
+    libproxy1v5)
 if [ ! -f "$dir/lists/.updated" ]; then
     apt-get "${apt_options[@]}" update -qq
     touch "$dir/lists/.updated"

@@ -41,6 +41,9 @@ while IFS= read -r line; do
     rest=${line#*$'\t'}
     options=${rest%%$'\t'*}
     expected=${rest#*$'\t'}
+    # Only the cases of plain standard output: the JSON and standard error
+    # cases are the same run's other views.
+    case "$expected" in *$'\t'*) continue ;; esac
     # shellcheck disable=SC2086  # the options are words
     if ! LC_ALL=C run "$dir/tools/skerrow_log/skerrow-log" $options "tests/data/$capture" |
         cmp -s - "tests/data/golden/$expected"; then
