@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "seatalk/sentences/sentence_detection.h"
@@ -179,7 +180,7 @@ BusSource::Status RecordingSource::Read(const Deliver& deliver) {
             Note(request_.name + ": the last " + std::to_string(reader_.UnreadBytes()) +
                  " bytes are a chunk cut short (the recording was interrupted); left out");
         }
-        return Status::Ended;
+        return Timed() ? EndOfSelection() : Status::Ended;
     }
     return Status::Reading;
 }
@@ -209,6 +210,16 @@ std::int64_t RecordingSource::OffsetOf(const RecordingMoment& moment) const {
     return moment.absolute ? moment.micros - reader_.Header()->startMicros : moment.micros;
 }
 
+BusSource::Status RecordingSource::EndOfSelection() {
+    if (selectedAny_ || (!request_.from && !request_.to)) return Status::Ended;
+    if (!firstOffset_)
+        return Fail(request_.name + ": --from and --to select nothing: it holds no chunk");
+    char span[96];
+    std::snprintf(span, sizeof span, "its chunks lie from %.3f s to %.3f s after its start",
+                  static_cast<double>(*firstOffset_) / 1e6, static_cast<double>(lastOffset_) / 1e6);
+    return Fail(request_.name + ": --from and --to select nothing: " + span);
+}
+
 std::chrono::steady_clock::time_point RecordingSource::DueTime(std::uint64_t offsetMicros) {
     const auto at = static_cast<std::int64_t>(offsetMicros);
     if (!firstPlayed_) {
@@ -230,8 +241,11 @@ BusSource::Status RecordingSource::DeliverTimed(const Deliver& deliver) {
         if (!chunk) chunk = reader_.Next();
         if (!chunk) return Status::Reading;
         const auto at = static_cast<std::int64_t>(chunk->offsetMicros);
+        if (!firstOffset_) firstOffset_ = at;
+        lastOffset_ = at;
         if (request_.from && at < OffsetOf(*request_.from)) continue;
-        if (request_.to && at > OffsetOf(*request_.to)) return Status::Ended;
+        if (request_.to && at > OffsetOf(*request_.to)) return EndOfSelection();
+        selectedAny_ = true;
         if (request_.pace > 0) {
             const auto due = DueTime(chunk->offsetMicros);
             if (due > std::chrono::steady_clock::now()) {

@@ -53,6 +53,9 @@ private:
     // Where a --from or --to lies in the recording.
     std::int64_t OffsetOf(const RecordingMoment& moment) const;
     std::chrono::steady_clock::time_point DueTime(std::uint64_t offsetMicros);
+    // The end of a timed recording: Ended, or Failed when --from and --to
+    // were given and selected nothing of it.
+    Status EndOfSelection();
 
     SourceRequest request_;
     int fd_ = -1;
@@ -60,6 +63,11 @@ private:
     bool started_ = false;
     bool endOfInput_ = false;
     bool toReached_ = false;
+    // Whether a chunk lay between --from and --to, and the offsets of the
+    // first and last chunk read, to say where the recording lies when none did.
+    bool selectedAny_ = false;
+    std::optional<std::int64_t> firstOffset_;
+    std::int64_t lastOffset_ = 0;
     // The next timed chunk, taken from the reader but not due yet.
     std::optional<RecordedChunk> held_;
     std::chrono::steady_clock::time_point dueAt_;

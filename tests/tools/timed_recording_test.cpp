@@ -188,7 +188,6 @@ TEST_F(MadeRecording, FromAndToCutItAndJsonCarriesTheRecordedTimes) {
         {{"--to", "+00:00:01"}, {"10:00:00.250"}},
         {{"--from", "2026-12-15T10:00:03Z"}, {"10:00:03.250", "10:00:04.250"}},
         {{"--from", "2026-12-15T10:00:00.3Z", "--to", "2026-12-15T10:00:01.9Z"}, {"10:00:01.250"}},
-        {{"--from", "9s"}, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"--json"};
@@ -264,6 +263,10 @@ TEST_F(MadeRecording, WrongInputEndsWithOneLine) {
         {{"--to", "2026-02-30T10:00:00Z", path_}, 2, "--to takes a UTC time"},
         {{"--to", "-5", path_}, 2, "--to takes a UTC time"},
         {{"--from", "5", "--to", "2", path_}, 2, "--from comes after --to"},
+        // A range that selects nothing: past the end, or an absolute start
+        // after a relative end.
+        {{"--json", "--from", "9s", path_}, 1, "--from and --to select nothing: its chunks lie"},
+        {{"--from", "2026-12-15T10:00:03Z", "--to", "2", path_}, 1, "select nothing"},
         {{"--simulate", "--pace", "2"}, 2, "go with a recording as SOURCE"},
     };
     for (const Case& c : cases) {
