@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/log_view/spill_file.h"
-#include "app/recording/recording_writer.h"
 #include "app/sharing/network_share.h"
 #include "monitor/monitor_core.h"
+#include "monitor/recording_writer.h"
 #include "serial/message_boxes.h"
 #include "serial/open_port.h"
 #include "serial/port_table.h"

@@ -13,6 +13,7 @@
 #include "app/main_window/main_window.h"
 #include "app/overview/bus_overview_window.h"
 #include "app/recording/recording_panel.h"
+#include "monitor/recording_target.h"
 
 namespace skerrow {
 namespace {
@@ -24,6 +25,21 @@ constexpr int kMostStatusLineWaitMs = 1000;
 
 std::string SizeText(std::uint64_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// The window's words for a refused recording file; the file being played is
+// "the recording", not a SOURCE as on skerrow-log's command line.
+std::string RefusalMessage(const std::string& path, const RecordingTarget& refused) {
+    switch (refused.refusal) {
+        case RecordingTarget::Refusal::CannotWrite:
+            return refused.error;
+        case RecordingTarget::Refusal::IsTheSource:
+            return path + " is the recording being played; recording would empty it";
+        case RecordingTarget::Refusal::NotAFile:
+        case RecordingTarget::Refusal::None:
+            break;
+    }
+    return RefusalText(path, refused.refusal);
 }
 
 }  // namespace
@@ -127,18 +143,21 @@ void MainWindow::UpdateRecordAction() {
 bool MainWindow::StartRecording(const std::string& path) {
     if (recording_ || !MSComm1->IsOpen()) return false;
     const auto startWall = std::chrono::system_clock::now();
-    std::string error;
-    recording_ = RecordingWriter::Open(
-        path,
-        {std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch())
-             .count(),
-         SelectedPortText(), MSComm1->DriverName()},
-        error, IsReplaying() ? player_->Path() : std::string());
+    // Written on a thread of its own, so that a slow disk never holds up the
+    // reading of the port.
+    RecordingTarget refused;
+    recording_ = RecordingWriter::Open(path, IsReplaying() ? player_->Path() : std::string(),
+                                       RecordingWriter::Mode::Threaded, refused);
     if (!recording_) {
-        AddStatusLine("Cannot record Skerrow " + SelectedPortText() + " : " + error);
+        AddStatusLine("Cannot record Skerrow " + SelectedPortText() + " : " +
+                      RefusalMessage(path, refused));
         UpdateRecordAction();
         return false;
     }
+    recording_->Begin(
+        {std::chrono::duration_cast<std::chrono::microseconds>(startWall.time_since_epoch())
+             .count(),
+         SelectedPortText(), MSComm1->DriverName()});
     core_.StartRecording(*recording_, ReceiveTime());
     RememberFolderOf(path);
     AddStatusLine("Recording Skerrow " + SelectedPortText() + " to " + path + " " +
