@@ -11,15 +11,21 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format clang-tidy valgrind
     xvfb xauth
     nlohmann-json3-dev
+    qt6-httpserver-dev qt6-websockets-dev
+    chromium
     nodejs
     gpsd python3-nmea2
     xdotool openbox
-    systemd help2man lintian
+    systemd help2man
+    gpsbabel influxdb python3
 )
+# Only ./build.sh package and cross (and so check) need these.
+PACKAGE_TOOLS=(lintian)
+CROSS_TOOLS=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
 
-install_missing() {
+install_missing() {  # install_missing [more packages...]
     local missing=()
-    for pkg in "${PACKAGES[@]}"; do
+    for pkg in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
@@ -63,11 +69,22 @@ case "${1:-}" in
         # ./build.sh check [FUZZ_SECONDS]: what CI runs after the tests: every
         # test again under AddressSanitizer and UndefinedBehaviorSanitizer,
         # the test programs under valgrind, each fuzz target (default 60 s),
-        # and the Debian package through lintian.
+        # the Debian package through lintian, and the cross builds for arm64
+        # and armhf.
         "$0" sanitize
         "$0" valgrind
         "$0" fuzz "${2:-60}"
         "$0" package
+        "$0" cross
+        ;;
+    cross)
+        # ./build.sh cross: the Raspberry Pi's architectures (arm64, armhf)
+        # cross-built, their tests run under qemu-user and skerrow-log's
+        # output compared with this build's (.ci/cross.sh).
+        install_missing "${CROSS_TOOLS[@]}"
+        build build
+        .ci/cross.sh arm64
+        .ci/cross.sh armhf
         ;;
     sanitize)
         install_missing
@@ -79,13 +96,13 @@ case "${1:-}" in
         # ./build.sh package: the .deb of this machine's architecture in
         # build/, checked by lintian (no errors allowed). Under CI it is also
         # installed with apt, run, and removed.
-        install_missing
+        install_missing "${PACKAGE_TOOLS[@]}"
         build build
         (cd build && cpack -G DEB >/dev/null)
         deb=$(ls build/skerrow_*.deb)
         echo "== $deb"
         dpkg-deb --info "$deb" | sed -n '/Depends/p'
-        lintian --fail-on error --suppress-tags-from-file packaging/lintian-suppressed "$deb"
+        lintian --fail-on error "$deb"
         if [ "${CI:-}" = true ]; then
             DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
             skerrow-log --simulate --seconds 2 --fast >/dev/null
@@ -100,7 +117,8 @@ case "${1:-}" in
         install_missing
         build build
         failed=()
-        for test in build/tests/seatalk_tests build/tests/serial_tests \
+        for test in build/tests/seatalk_tests build/tests/serial_tests build/tests/gpio_tests \
+            build/tests/network_tests \
             build/tests/app_tests "build/tests/tool_tests --gtest_filter=-NetworkServe.*" \
             "build/bench/skerrow_accounting --seconds 60 --rss-allowance-mb 1024"; do
             echo "== valgrind $test"
@@ -169,7 +187,7 @@ case "${1:-}" in
         [ ${#failed[@]} -eq 0 ] || exit 1
         ;;
     *)
-        echo "usage: $0 run|test|check [FUZZ_SECONDS]|lint|sanitize|valgrind|fuzz [SECONDS]|package" >&2
+        echo "usage: $0 run|test|check [FUZZ_SECONDS]|lint|sanitize|valgrind|fuzz [SECONDS]|package|cross" >&2
         exit 2
         ;;
 esac

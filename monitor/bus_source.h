@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "monitor/read_chunk.h"
 #include "seatalk/framing/event_framer.h"
@@ -77,6 +79,10 @@ public:
     // Releases what Open took; harmless when closed.
     virtual void Close() {}
 
+    // What the user should hear of while the source runs (a connection made
+    // or lost), each change once; the read loop takes them after each Read.
+    std::vector<std::string> TakeNotices() { return std::exchange(notices_, {}); }
+
     // Why Open or Read failed, in one line; after Ended, a note on how the
     // source ended when there is one (a recording cut short).
     const std::string& Message() const { return message_; }
@@ -92,10 +98,12 @@ protected:
     }
 
     void Note(std::string message) { message_ = std::move(message); }
+    void Announce(std::string message) { notices_.push_back(std::move(message)); }
 
 private:
     std::string message_;
     bool usageError_ = false;
+    std::vector<std::string> notices_;
 };
 
 }  // namespace skerrow

@@ -37,12 +37,15 @@ MonitorCore::MonitorCore(const MonitorSetup& setup, TextLocale locale)
                   setup.lineOutputs ? &lines_ : nullptr, setup.extraSink});
     pieces_ = only ? only : &fanOut_;
     pipeline_.emplace(*pieces_, locale_, setup.grouping);
+    // The readings are the log's alone: without the log none is made.
+    pipeline_->SetReadingsWanted(setup.log);
     if (setup.lastLines) lastLines_.Follow(log_);
 }
 
 void MonitorCore::SetGrouping(EventGrouping grouping) {
     bytesBefore_ += pipeline_->BytesReceived();
     pipeline_.emplace(*pieces_, locale_, grouping);
+    pipeline_->SetReadingsWanted(setup_.log);
     pipeline_->SetMode(mode_);
     pipeline_->SetLogOptions(logOptions_);
 }

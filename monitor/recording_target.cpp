@@ -26,10 +26,12 @@ RecordingTarget Refused(int fd, RecordingTarget::Refusal refusal, const std::str
 
 }  // namespace
 
-RecordingTarget OpenRecordingTarget(const std::string& path, const std::string& source) {
+RecordingTarget OpenRecordingTarget(const std::string& path, const std::string& source,
+                                    bool emptyNow) {
     using Refusal = RecordingTarget::Refusal;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
         return Refused(-1, Refusal::NotAFile, path);
     }
     const int fd =
@@ -44,10 +46,11 @@ RecordingTarget OpenRecordingTarget(const std::string& path, const std::string& 
                                 ? ::fstat(STDIN_FILENO, &sourceInfo) == 0
                                 : !source.empty() && ::stat(source.c_str(), &sourceInfo) == 0;
     if (haveSource && SameFile(opened, sourceInfo)) return Refused(fd, Refusal::IsTheSource, path);
-    if (::ftruncate(fd, 0) != 0) return Refused(fd, Refusal::CannotWrite, path);
+    if (emptyNow && ::ftruncate(fd, 0) != 0) return Refused(fd, Refusal::CannotWrite, path);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     RecordingTarget target;
     target.fd = fd;
+    target.created = !exists;
     return target;
 }
 

@@ -10,24 +10,37 @@ namespace skerrow {
 std::unique_ptr<RecordingWriter> RecordingWriter::Open(const std::string& path,
                                                        const std::string& source, Mode mode,
                                                        RecordingTarget& refused) {
-    RecordingTarget target = OpenRecordingTarget(path, source);
+    // Synchronous (skerrow-log): an existing file is emptied in Begin, once
+    // the run has started, so that a start that fails leaves it as it was.
+    const bool synchronous = mode == Mode::Synchronous;
+    RecordingTarget target = OpenRecordingTarget(path, source, !synchronous);
     if (target.fd < 0) {
         refused = std::move(target);
         return nullptr;
     }
     std::unique_ptr<RecordingWriter> writer(new RecordingWriter(target.fd, path));
+    writer->emptyInBegin_ = synchronous;
+    writer->removeUnstarted_ = synchronous && target.created;
     if (mode == Mode::Threaded) writer->thread_ = std::thread([w = writer.get()] { w->Run(); });
     return writer;
 }
 
 RecordingWriter::RecordingWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
-// The recording is on the disk when the program ends, also on SIGINT.
+// The recording is on the disk when the program ends, also on SIGINT. A file
+// made for a run that never started goes again.
 RecordingWriter::~RecordingWriter() {
     Stop();
+    if (removeUnstarted_ && !began_) ::unlink(path_.c_str());
 }
 
 bool RecordingWriter::Begin(const RecordingHeader& header) {
+    began_ = true;
+    if (emptyInBegin_ && ::ftruncate(fd_, 0) != 0) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::strerror(errno);
+        return false;
+    }
     const std::vector<std::uint8_t> encoded = EncodeRecordingHeader(header);
     if (thread_.joinable()) {
         Queue(encoded);

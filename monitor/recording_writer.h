@@ -23,7 +23,9 @@ namespace skerrow {
 // short, which a reader ignores.
 //
 // Synchronous: each chunk goes out in one write(2) on the caller's thread, so
-// a failing write is seen at once (skerrow-log ends its run on it).
+// a failing write is seen at once (skerrow-log ends its run on it). An
+// existing file is emptied only in Begin, once the run has started, and a
+// file made for a run that never began is removed again when the writer goes.
 // Threaded: Write only encodes the chunk into a queue and a thread of the
 // writer's own writes it, so a slow or stalled disk never holds up the reading
 // of the port (the window); a failure shows in Failure() later. The queue is
@@ -41,15 +43,16 @@ public:
     RecordingWriter& operator=(const RecordingWriter&) = delete;
 
     // Creates or empties `path` for the recording of `source` (a path, "-"
-    // for standard input, empty for none). Only a regular file or a new path
-    // is taken: a device would carry the recording onto the bus, and the
-    // source itself would be emptied before it is read. Null when refused,
-    // with the refusal and the system's reason in `refused`.
+    // for standard input, empty for none); synchronous empties it in Begin.
+    // Only a regular file or a new path is taken: a device would carry the
+    // recording onto the bus, and the source itself would be emptied before
+    // it is read. Null when refused, with the refusal and the system's reason
+    // in `refused`.
     static std::unique_ptr<RecordingWriter> Open(const std::string& path, const std::string& source,
                                                  Mode mode, RecordingTarget& refused);
 
-    // Writes the header; once, before the first chunk. False when the write
-    // failed (synchronous only).
+    // Writes the header (synchronous: after emptying the file); once, before
+    // the first chunk. False when the write failed (synchronous only).
     bool Begin(const RecordingHeader& header);
     // Appends the bytes that arrived `offsetMicros` after the header's start
     // time. Synchronous: false when the write failed. Threaded: always true.
@@ -72,6 +75,9 @@ private:
 
     int fd_;
     std::string path_;
+    bool emptyInBegin_ = false;
+    bool removeUnstarted_ = false;  // synchronous, and the path was new
+    bool began_ = false;
     std::vector<std::uint8_t> encoded_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "gpio/gpio_line.h"
+#include "seatalk/edges/wire_statistics.h"
 #include "seatalk/framing/event_framer.h"
 
 namespace skerrow {
@@ -34,6 +36,14 @@ struct SourceRequest {
     std::uint64_t seed = 1;
     std::optional<std::uint64_t> seconds;
     bool fast = false;
+    // The bus heard as edges (a GPIO pin, an edge file): whether the input
+    // is inverted (by default decided from its idle level); a pin's pull
+    // resistor, and a file that gets the pin's events as an edge file.
+    Inversion inversion = Inversion::Auto;
+    GpioBias bias = GpioBias::PullUp;
+    std::optional<std::string> recordEdges;
+    // A converter's serial port (stalk:DEVICE): its speed, 8N1.
+    int baud = 4800;
 };
 
 }  // namespace skerrow

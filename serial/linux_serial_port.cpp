@@ -129,7 +129,19 @@ void LinuxSerialPort::OnReadable() {
 
 void LinuxSerialPort::WaitForNextRead() {
     const SourceWait wait = source_->NextWait();
-    if (wait.until || !notifier_) {
+    // A source may wait on another descriptor than before (a TCP source that
+    // reconnected): the notifier follows it. The one signalling now is let
+    // go at the next change, the next opening or with the port.
+    if (wait.fd >= 0 && (!notifier_ || notifier_->socket() != wait.fd)) {
+        if (notifier_) {
+            notifier_->setEnabled(false);
+            retiredNotifier_ = std::move(notifier_);
+        }
+        notifier_ = std::make_unique<QSocketNotifier>(wait.fd, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { OnReadable(); });
+    }
+    if (wait.until || wait.fd < 0 || !notifier_) {
         if (notifier_) notifier_->setEnabled(false);
         const auto left = wait.until ? std::chrono::ceil<std::chrono::milliseconds>(
                                            *wait.until - std::chrono::steady_clock::now())

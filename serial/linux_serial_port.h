@@ -46,6 +46,10 @@ public:
         return open_ && device_ ? device_->Driver() : std::string();
     }
 
+    std::string SourceHealth() const override {
+        return open_ && source_ && !device_ ? source_->Health() : std::string();
+    }
+
     // The device of the open port; empty while closed or not a device.
     std::string DevicePath() const { return open_ && device_ ? device_->Path() : std::string(); }
     // The least time between two reads; 0 reads at every wake-up. Five reads

@@ -66,6 +66,11 @@ bool PortTable::IsRecording(std::int16_t portNumber) const {
     return entry && entry->recording;
 }
 
+bool PortTable::IsSerialPort(std::int16_t portNumber) const {
+    return portNumber >= 1 &&
+           static_cast<std::size_t>(portNumber) <= kFixedPortCount + devices_.size();
+}
+
 std::optional<std::int16_t> PortTable::NumberOf(const std::string& name) const {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].name == name) return static_cast<std::int16_t>(i + 1);

@@ -56,6 +56,9 @@ public:
     std::optional<std::string> PathOf(std::int16_t portNumber) const;
     bool IsSimulatedBus(std::int16_t portNumber) const;
     bool IsRecording(std::int16_t portNumber) const;
+    // Whether port `portNumber` is a serial port: COM1 to COM3 or a device
+    // found, not an entry of another source kind nor a built-in line.
+    bool IsSerialPort(std::int16_t portNumber) const;
     // The port number of the entry with this name; nullopt when absent.
     std::optional<std::int16_t> NumberOf(const std::string& name) const;
 

@@ -39,6 +39,10 @@ public:
     virtual bool IsOpen() const = 0;
     // The kernel driver of the open port ("ftdi_sio", ...); empty when unknown.
     virtual std::string DriverName() const { return {}; }
+    // How the open source is doing when it is not a serial device (a GPIO
+    // wire's figures, a converter's connection and sentence counts), for the
+    // overview; empty otherwise.
+    virtual std::string SourceHealth() const { return {}; }
 
     void SetOnData(DataHandler handler) { onData_ = std::move(handler); }
     void SetOnDeviceLost(LostHandler handler) { onDeviceLost_ = std::move(handler); }

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "seatalk/sentences/sentence_detection.h"
 
 namespace skerrow {
 namespace {
@@ -36,6 +39,11 @@ void RecordingSource::Close() {
     fd_ = -1;
 }
 
+std::string RecordingSource::Health() const {
+    if (!Sentences()) return {};
+    return SentenceHealthLine(decoder_.Counts()) + "\n" + std::string(kSentenceSourceNote);
+}
+
 SourceTraits RecordingSource::Traits() const {
     SourceTraits traits;
     const bool timed = Timed();
@@ -45,6 +53,8 @@ SourceTraits RecordingSource::Traits() const {
     traits.steadyClock = !timed && FromStandardInput();
     // A copy of a timed recording keeps its start, port and times.
     traits.header = timed ? *reader_.Header() : RecordingHeader{startMicros_, request_.name, ""};
+    // A sentence a chunk, as a converter's live sources deliver them.
+    if (Sentences() && !request_.eventsGiven) traits.grouping = EventGrouping::PerRead;
     traits.origin = traits.steadyClock ? bareStart_ : BusTime{};
     return traits;
 }
@@ -64,12 +74,55 @@ bool RecordingSource::ReadMore(Status& failure) {
         return false;
     }
     if (got == 0) {
-        reader_.Finish();
+        // Nothing but blanks, or nothing at all: not sentences.
+        if (!sentences_) Take({});
+        if (!Sentences()) reader_.Finish();
         endOfInput_ = true;
     } else {
-        reader_.Feed(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(got)));
+        Take(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(got)));
     }
     return true;
+}
+
+void RecordingSource::Take(std::span<const std::uint8_t> bytes) {
+    std::span<const std::uint8_t> start = bytes;
+    if (!sentences_) {
+        // Blanks and line ends alone decide nothing: they are held until a
+        // byte that does, or the end of the input.
+        undecided_.insert(undecided_.end(), bytes.begin(), bytes.end());
+        sentences_ = LooksLikeSentences(undecided_);
+        if (!sentences_ && !bytes.empty()) return;
+        if (!sentences_) sentences_ = false;
+        start = undecided_;
+    }
+    if (*sentences_) {
+        text_.insert(text_.end(), start.begin(), start.end());
+    } else {
+        reader_.Feed(start);
+    }
+    undecided_.clear();
+    undecided_.shrink_to_fit();
+}
+
+BusSource::Status RecordingSource::DeliverSentences(const Deliver& deliver) {
+    const bool wire = !FromStandardInput();
+    const ReadChunk read{
+        {}, wire ? std::nullopt : std::optional(SteadyNow()), std::chrono::system_clock::now(), {}};
+    bool stopped = false;
+    const auto deliverChunk = [&](std::span<const std::uint8_t> chunk) {
+        if (stopped) return;
+        ReadChunk each = read;
+        each.bytes = chunk;
+        stopped = !deliver(each);
+    };
+    decoder_.Feed(text_, deliverChunk);
+    text_.clear();
+    if (stopped) return Status::Reading;
+    if (endOfInput_) {
+        decoder_.Finish(deliverChunk);
+        return Status::Ended;
+    }
+    return Status::Reading;
 }
 
 BusSource::Status RecordingSource::Read(const Deliver& deliver) {
@@ -78,6 +131,22 @@ BusSource::Status RecordingSource::Read(const Deliver& deliver) {
         if (!ReadMore(failure)) return failure;
     }
     buffered_ = false;
+    if (Sentences()) {
+        if (started_) return DeliverSentences(deliver);
+        if (request_.pace > 0 || request_.from || request_.to) {
+            return Fail(request_.name +
+                            " holds a converter's sentences, without times; --pace, --from and "
+                            "--to need a timed recording",
+                        true);
+        }
+        startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+        started_ = true;
+        buffered_ = true;
+        return Status::Reading;
+    }
+    if (!sentences_ && !endOfInput_) return Status::Reading;
     const auto kind = reader_.GetKind();
     if (!started_) {
         if (kind == RecordingReader::Kind::Damaged) {
@@ -146,9 +215,11 @@ std::chrono::steady_clock::time_point RecordingSource::DueTime(std::uint64_t off
         firstPlayed_ = at;
         playStart_ = std::chrono::steady_clock::now();
     }
+    // A long recording played slowly lies further ahead than the clock counts
+    // (2^63 ns); beyond a century the wait is as good as for ever.
+    const double micros = std::min(static_cast<double>(at - *firstPlayed_) / request_.pace, 3.2e15);
     return playStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double, std::micro>(
-                                static_cast<double>(at - *firstPlayed_) / request_.pace));
+                            std::chrono::duration<double, std::micro>(micros));
 }
 
 BusSource::Status RecordingSource::DeliverTimed(const Deliver& deliver) {

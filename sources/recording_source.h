@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "monitor/bus_source.h"
 #include "monitor/source_request.h"
 #include "seatalk/recording/recording_reader.h"
+#include "seatalk/sentences/sentence_decoder.h"
 
 namespace skerrow {
 
@@ -19,7 +21,9 @@ namespace skerrow {
 // and --to, at the recording's pace scaled by --pace or as fast as possible.
 // A bare marked stream has no times: from a file it runs on the time its
 // characters take on the wire; standard input may be live, so it runs on the
-// steady clock.
+// steady clock. A converter's sentences ($STALK, $PSMDST: the first non-empty
+// line begins with '$', '!' or '\') are decoded into a chunk a datagram, as
+// fast as possible, on the same clocks as a bare stream.
 class RecordingSource final : public BusSource {
 public:
     explicit RecordingSource(SourceRequest request);
@@ -31,9 +35,16 @@ public:
     SourceWait NextWait() const override;
     Status Read(const Deliver& deliver) override;
     void Close() override;
+    // For a converter's sentences: their counts (see SentenceHealthLine).
+    std::string Health() const override;
 
 private:
-    bool Timed() const { return reader_.GetKind() == RecordingReader::Kind::Timed; }
+    bool Timed() const { return !Sentences() && reader_.GetKind() == RecordingReader::Kind::Timed; }
+    bool Sentences() const { return sentences_.value_or(false); }
+    // Hands what was read to the recording reader or the sentence decoder,
+    // once the first bytes have told which.
+    void Take(std::span<const std::uint8_t> bytes);
+    Status DeliverSentences(const Deliver& deliver);
     bool FromStandardInput() const { return request_.name == "-"; }
     // Reads once more from the descriptor; false with the failure set.
     bool ReadMore(Status& failure);
@@ -59,6 +70,12 @@ private:
     BusTime bareStart_{};
     std::int64_t startMicros_ = 0;
     std::array<std::uint8_t, 65536> buffer_{};
+    // Whether the input is sentences; unknown while it held only blanks.
+    std::optional<bool> sentences_;
+    std::vector<std::uint8_t> undecided_;
+    // Sentences read and not yet decoded.
+    std::vector<std::uint8_t> text_;
+    SentenceDecoder decoder_;
 };
 
 }  // namespace skerrow

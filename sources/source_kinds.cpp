@@ -4,9 +4,13 @@
 
 #include <cerrno>
 
+#include "gpio/gpio_line.h"
 #include "serial/device_source.h"
 #include "serial/open_port.h"
+#include "sources/edge_file_source.h"
+#include "sources/gpio_source.h"
 #include "sources/recording_source.h"
+#include "sources/sentence_sources.h"
 #include "sources/simulated_source.h"
 
 namespace skerrow {
@@ -63,7 +67,8 @@ SourceKinds SourceKinds::Standard() {
     kinds.Add(
         {kRecordingKind,
          "FILE",
-         "a recording: timed, or a bare marked stream (from cat or an older version)",
+         "a recording: timed, or a bare marked stream (from cat or an older version), or a "
+         "converter's sentences (the first line begins with $, ! or \\)",
          [](const std::string&) { return true; },
          {},
          [](const SourceRequest& request) { return std::make_unique<RecordingSource>(request); }});
@@ -85,10 +90,49 @@ SourceKinds SourceKinds::Standard() {
     kinds.Add(
         {kStandardInputKind,
          "-",
-         "standard input: a recording or a marked stream",
+         "standard input: a recording, a marked stream or a converter's sentences",
          [](const std::string& source) { return source == "-"; },
          {},
          [](const SourceRequest& request) { return std::make_unique<RecordingSource>(request); }});
+    kinds.Add(
+        {kEdgeFileKind,
+         "edges:FILE",
+         "an edge file: what a GPIO pin gave, as text (--record-edges)",
+         [](const std::string& source) { return source.starts_with("edges:"); },
+         {{kEdgeFileEntryName, "", kEdgeFileEntryDescription}},
+         [](const SourceRequest& request) { return std::make_unique<EdgeFileSource>(request); }});
+    // Offered in the port list only where the machine has a GPIO chip.
+    std::vector<PortEntry> gpioEntries;
+    if (MachineHasGpioChip()) gpioEntries.push_back({kGpioEntryName, "", kGpioEntryDescription});
+    kinds.Add({kGpioKind, "gpio:LINE", "a bus wired to a GPIO pin: gpio:GPIO4, or gpio:gpiochip0:4",
+               [](const std::string& source) { return source.starts_with("gpio:"); }, gpioEntries,
+               [](const SourceRequest& request) { return std::make_unique<GpioSource>(request); }});
+    // A converter's sentences ($STALK, $PSMDST). The window offers all three
+    // through one entry, which asks which (see kConverterEntryName).
+    kinds.Add({kUdpSentencesKind,
+               "udp:[ADDR:]PORT",
+               "a converter's sentences in UDP datagrams to this port (or group)",
+               [](const std::string& source) { return source.starts_with("udp:"); },
+               {},
+               [](const SourceRequest& request) {
+                   return std::make_unique<UdpSentenceSource>(request);
+               }});
+    kinds.Add({kTcpSentencesKind,
+               "tcp:HOST:PORT",
+               "a converter's or multiplexer's sentences from its TCP server, reconnecting",
+               [](const std::string& source) { return source.starts_with("tcp:"); },
+               {{kConverterEntryName, "", kConverterEntryDescription}},
+               [](const SourceRequest& request) {
+                   return std::make_unique<TcpSentenceSource>(request);
+               }});
+    kinds.Add({kStalkSerialKind,
+               "stalk:DEVICE",
+               "a converter's sentences on a serial port, 8N1 at --baud (4800 by default)",
+               [](const std::string& source) { return source.starts_with("stalk:"); },
+               {},
+               [](const SourceRequest& request) {
+                   return std::make_unique<StalkSerialSource>(request);
+               }});
     return kinds;
 }
 

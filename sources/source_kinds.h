@@ -41,9 +41,10 @@ struct SourceKind {
 // (in Standard() below for everyone, or on a table of one's own in a test).
 class SourceKinds {
 public:
-    // Today's kinds, asked in this order: standard input ("-"), the
-    // simulated bus (by --simulate), a serial device (a character device, or
-    // a missing path under /dev), and a recording file (anything else).
+    // Today's kinds, asked in this order: a GPIO pin ("gpio:"), an edge file
+    // ("edges:"), standard input ("-"), the simulated bus (by --simulate), a
+    // serial device (a character device, or a missing path under /dev), and
+    // a recording file (anything else).
     static SourceKinds Standard();
 
     // A kind added later is asked before those added earlier: a specific
@@ -72,5 +73,34 @@ inline constexpr const char* kStandardInputKind = "standard input";
 inline constexpr const char* kSimulatedBusKind = "simulated bus";
 inline constexpr const char* kSerialDeviceKind = "serial device";
 inline constexpr const char* kRecordingKind = "recording";
+inline constexpr const char* kEdgeFileKind = "edge file";
+inline constexpr const char* kGpioKind = "GPIO pin";
+
+// The port list's entries of the kinds that ask before they open: a GPIO pin
+// (its line and inversion), an edge file (which file).
+inline constexpr const char* kGpioEntryName = "GPIO\u2026";
+inline constexpr const char* kGpioEntryDescription =
+    "The bus wired to a GPIO pin of this computer (a Raspberry Pi's GPIO4, through an "
+    "optocoupler); asks for the line";
+inline constexpr const char* kEdgeFileEntryName = "Edge file\u2026";
+inline constexpr const char* kEdgeFileEntryDescription =
+    "Plays an edge file (what a GPIO pin gave, recorded with skerrow-log --record-edges); asks "
+    "for the file";
+
+inline constexpr const char* kStalkSerialKind = "converter on a serial port";
+inline constexpr const char* kTcpSentencesKind = "converter over TCP";
+inline constexpr const char* kUdpSentencesKind = "converter over UDP";
+
+// The window's one entry for a converter: on Open it asks for stalk:DEVICE,
+// tcp:HOST:PORT or udp:[ADDR:]PORT (and remembers the answer), which then
+// resolves through the table as skerrow-log's SOURCE does.
+inline constexpr const char* kConverterEntryName = "Converter\u2026";
+inline constexpr const char* kConverterEntryDescription =
+    "A converter that passes the bus's datagrams on as $STALK or $PSMDST sentences, on a serial "
+    "port, as a TCP server or over UDP: asks which on Open";
+// Whether a SOURCE names a converter's sentences (stalk:, tcp: or udp:).
+inline bool NamesConverter(const std::string& source) {
+    return source.starts_with("stalk:") || source.starts_with("tcp:") || source.starts_with("udp:");
+}
 
 }  // namespace skerrow

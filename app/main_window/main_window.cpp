@@ -435,9 +435,9 @@ void MainWindow::Command1_Click() {
     } else {
         const auto portNumber = static_cast<std::int16_t>(lstCOM->currentRow() + 1);
         if (ports_->IsRecording(portNumber) && !ChooseRecordingToPlay()) return;
-        const LineKind kind = ports_->IsSimulatedBus(portNumber) || ports_->IsRecording(portNumber)
-                                  ? LineKind::kBuiltIn
-                                  : LineKind::kSerialPort;
+        if (askSource_ && !askSource_(portNumber)) return;
+        const LineKind kind =
+            ports_->IsSerialPort(portNumber) ? LineKind::kSerialPort : LineKind::kBuiltIn;
         if (OpenSeaTalkPort(portNumber, PortLabel(*ports_, portNumber), *MSComm1, portConfig_,
                             boxes_, kind)) {
             // The input was flushed: no mark from before can still be unfinished.
@@ -562,6 +562,8 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
             core_.Statistics(), [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
+        overview_->SetSourceHealth(
+            [this] { return MSComm1->IsOpen() ? MSComm1->SourceHealth() : std::string(); });
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
         AddRecordingPanel(*overview_);
         overview_->layout()->addWidget(new SharePanel(share_, overview_));

@@ -136,6 +136,11 @@ public:
     // A port opened that gives no data this long is said in the log, once.
     static constexpr int kNoDataWaitMs = 10'000;
     void SetNoDataWaitMs(int ms) { noDataWaitMs_ = ms; }
+    // Asked before port n opens (a GPIO pin's line, an edge file): false
+    // when the user cancelled, and the port stays closed.
+    void SetSourceQuestion(std::function<bool(std::int16_t portNumber)> ask) {
+        askSource_ = std::move(ask);
+    }
 
     // Event handlers.
     void Option1_Click();
@@ -219,6 +224,7 @@ private:
     bool replayEndSaid_ = false;
     QTimer* noDataCheck_ = nullptr;
     int noDataWaitMs_ = kNoDataWaitMs;
+    std::function<bool(std::int16_t)> askSource_;
     bool logWriteFailureShown_ = false;
     bool logReadFailureShown_ = false;
     // The start-up placement (outer, in pixels) until the frame is known, and

@@ -282,6 +282,10 @@ void BusOverviewWindow::RefreshHealth(BusTime now) {
     text += "Adapter: " + QString::fromStdString(h.adapterVerdict);
     const std::string driver = driver_ ? driver_() : std::string();
     if (!driver.empty()) text += "; driver " + QString::fromStdString(driver);
+    if (const std::string source = sourceHealth_ ? sourceHealth_() : std::string();
+        !source.empty()) {
+        text += "\n" + QString::fromStdString(source);
+    }
     health->ShowText(text);
 }
 

@@ -58,6 +58,9 @@ public:
     void SetOnRowActivated(std::function<void(std::uint8_t command)> handler) {
         onRowActivated_ = std::move(handler);
     }
+    // How the open source is doing beyond the bus's figures (a GPIO wire's
+    // line and hints), shown at the foot of the health panel when not empty.
+    void SetSourceHealth(std::function<std::string()> health) { sourceHealth_ = std::move(health); }
 
     QTableWidget* table = nullptr;
     QLabel* source = nullptr;
@@ -91,6 +94,7 @@ private:
     BusStatistics& statistics_;
     Clock clock_;
     DriverText driver_;
+    std::function<std::string()> sourceHealth_;
     QTimer* timer_ = nullptr;
     std::optional<BusTime> healthShownAt_;
     std::map<std::uint8_t, RowCells> rows_;

@@ -19,6 +19,8 @@ QString FormatName(LineFormat format) {
             return "$STALK";
         case LineFormat::Json:
             return "JSON lines";
+        case LineFormat::Influx:
+            return "InfluxDB line protocol";
         case LineFormat::Nmea0183:
             break;
     }

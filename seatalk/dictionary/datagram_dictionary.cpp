@@ -149,12 +149,30 @@ const DictionaryEntry* FindDictionaryEntry(std::uint8_t command) {
     return it != kEntries.end() && it->command == command ? &*it : nullptr;
 }
 
+namespace {
+void DescribeInto(std::span<const std::uint8_t> datagram, DatagramDecode& out);
+}  // namespace
+
 DatagramDecode DescribeDatagram(std::span<const std::uint8_t> datagram) {
     DatagramDecode out;
+    DescribeDatagram(datagram, out);
+    return out;
+}
+
+void DescribeDatagram(std::span<const std::uint8_t> datagram, DatagramDecode& out) {
+    out.command = 0;
+    out.filled = 0;
+    out.damaged.reset();
+    DescribeInto(datagram, out);
+    out.fields.resize(out.filled);
+}
+namespace {
+
+void DescribeInto(std::span<const std::uint8_t> datagram, DatagramDecode& out) {
     out.name = "unknown";
     if (datagram.empty()) {
         out.damaged = "empty datagram";
-        return out;
+        return;
     }
     out.command = datagram[0];
     const DictionaryEntry* entry = FindDictionaryEntry(out.command);
@@ -162,7 +180,7 @@ DatagramDecode DescribeDatagram(std::span<const std::uint8_t> datagram) {
 
     if (auto damage = LengthDamage(entry, datagram.size())) {
         out.damaged = std::move(damage);
-        return out;
+        return;
     }
     // The attribute's low nibble announces the length; a datagram that
     // contradicts its own attribute cannot be placed.
@@ -170,10 +188,11 @@ DatagramDecode DescribeDatagram(std::span<const std::uint8_t> datagram) {
     if (datagram.size() != announced) {
         out.damaged = "length " + std::to_string(datagram.size()) + ", attribute announces " +
                       std::to_string(announced);
-        return out;
+        return;
     }
     if (entry) entry->decode(datagram, out);
-    return out;
 }
+
+}  // namespace
 
 }  // namespace skerrow

@@ -42,6 +42,10 @@ struct DatagramDecode {
     //       bytes read, so that a person can see what arrived; a consumer that
     //       passes values on (NMEA, alarms) must skip damaged datagrams.
     std::optional<std::string> damaged;
+    // How many of `fields` the decode under way has filled. A decode used
+    // again writes over the fields it holds, so that their texts keep their
+    // memory (see DescribeDatagram below); it ends with exactly these.
+    std::size_t filled = 0;
 
     // The field with this key, or nullptr.
     const DatagramField* Find(std::string_view key) const;
@@ -80,5 +84,9 @@ const DictionaryEntry* FindDictionaryEntry(std::uint8_t command);
 // The structured decode of one complete datagram (command byte first). An empty
 // span gives command 0, name "unknown" and the damage "empty datagram".
 DatagramDecode DescribeDatagram(std::span<const std::uint8_t> datagram);
+// The same into `out`, whose memory is used again: for a consumer that
+// describes every datagram of a long stream, best with one `out` per command
+// byte (the same fields each time, so no text needs new memory).
+void DescribeDatagram(std::span<const std::uint8_t> datagram, DatagramDecode& out);
 
 }  // namespace skerrow

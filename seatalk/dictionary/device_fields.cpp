@@ -191,10 +191,12 @@ void DescribeRemoteKey70(Bytes d, DatagramDecode& out) {
                      : UnknownCode(x));
 }
 
-// 90 00 XX  device identification: 02 ST600R, 05 course computer 150, 150G or
-// 400G, A3 NMEA-SeaTalk bridge
+// 90 00 XX  device identification: 02 ST600R, 03 S100 remote (so named from a
+// converter's traffic, not seen on a bus of ours: marked unconfirmed), 05
+// course computer 150, 150G or 400G, A3 NMEA-SeaTalk bridge
 void DescribeDeviceIdentification90(Bytes d, DatagramDecode& out) {
     const char* device = d[2] == 0x02   ? "ST600R"
+                         : d[2] == 0x03 ? "S100 remote (unconfirmed)"
                          : d[2] == 0x05 ? "Course computer 150, 150G or 400G"
                          : d[2] == 0xA3 ? "NMEA-SeaTalk bridge"
                                         : nullptr;

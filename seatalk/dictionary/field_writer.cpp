@@ -4,19 +4,44 @@
 
 namespace skerrow::dictionary {
 
+namespace {
+
+// The next field of the decode, written over one it held before when there
+// is one (its texts keep their memory).
+DatagramField& NextField(DatagramDecode& out, std::string_view key, std::string_view label) {
+    DatagramField& field =
+        out.filled < out.fields.size() ? out.fields[out.filled] : out.fields.emplace_back();
+    ++out.filled;
+    field.key.assign(key);
+    field.label.assign(label);
+    return field;
+}
+
+}  // namespace
+
 void AddNumber(DatagramDecode& out, std::string_view key, std::string_view label, double value,
                std::string_view unit) {
-    DatagramField field{std::string(key), std::string(label), value, std::nullopt};
-    if (!unit.empty()) field.unit = std::string(unit);
-    out.fields.push_back(std::move(field));
+    DatagramField& field = NextField(out, key, label);
+    field.value = value;
+    if (unit.empty()) {
+        field.unit.reset();
+    } else if (field.unit) {
+        field.unit->assign(unit);
+    } else {
+        field.unit.emplace(unit);
+    }
 }
 
 void AddText(DatagramDecode& out, std::string_view key, std::string_view label, std::string value) {
-    out.fields.push_back({std::string(key), std::string(label), std::move(value), std::nullopt});
+    DatagramField& field = NextField(out, key, label);
+    field.value = std::move(value);
+    field.unit.reset();
 }
 
 void AddFlag(DatagramDecode& out, std::string_view key, std::string_view label, bool value) {
-    out.fields.push_back({std::string(key), std::string(label), value, std::nullopt});
+    DatagramField& field = NextField(out, key, label);
+    field.value = value;
+    field.unit.reset();
 }
 
 bool CheckComplement(Bytes d, std::size_t index, DatagramDecode& out) {

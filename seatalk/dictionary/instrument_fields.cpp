@@ -131,10 +131,17 @@ void DescribeSpeedThroughWater26(Bytes d, DatagramDecode& out) {
 }
 
 // 27 01 XX XX  water temperature in tenths
-//   (b2 + 256 * b3 - 100) / 10 degrees Celsius
+//   (b2 + 256 * b3 - 100) / 10 degrees Celsius. Values from 0xF800 up mean no
+//   sensor: a Raymarine converter shows 27 01 00 F8 as its no-sensor -10.0 C
+//   (an ST50 without one sends 0x23 with -10 C), not 6338.8 C. Then there is
+//   no temperature, only the flag. The log's reading shows the number.
 void DescribeWaterTemperature27(Bytes d, DatagramDecode& out) {
-    AddNumber(out, "water_temperature", "Water temperature", (d[2] + 256.0 * d[3] - 100) / 10.0,
-              "degC");
+    const unsigned raw = d[2] + 256u * d[3];
+    if (raw >= 0xF800u) {
+        AddFlag(out, "no_sensor", "No sensor", true);
+        return;
+    }
+    AddNumber(out, "water_temperature", "Water temperature", (raw - 100.0) / 10.0, "degC");
 }
 
 // 65 00 02  depth shown in fathoms (after a 0x00 with the metric flag; the

@@ -91,7 +91,7 @@ void ReceivePipeline::Complete(const DatagramBytes& buffer, std::size_t length) 
     // Every completed datagram is decoded, shown or not: a reading may depend
     // on what came before (the date and time).
     reading_.clear();
-    AppendReading(buffer, decodeContext_, reading_);
+    if (readingsWanted_) AppendReading(buffer, decodeContext_, reading_);
     std::copy(bytes.begin(), bytes.end(), lineBytes_.begin());
     lineLength_ = length;
     lineReady_ = true;

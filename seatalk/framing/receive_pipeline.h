@@ -32,6 +32,10 @@ public:
     // The input mode and display options apply from the next event on.
     void SetMode(std::int16_t mode) { mode_ = mode; }
     void SetLogOptions(const LogOptions& options) { options_ = options; }
+    // Off where the log is not made at all (skerrow-log's other outputs, a
+    // plot read ahead): the datagrams are still handed on, without the
+    // reading each would have had in the log.
+    void SetReadingsWanted(bool wanted) { readingsWanted_ = wanted; }
 
     // One chunk of the marked stream, as one read() returned it.
     void Feed(std::span<const std::uint8_t> chunk);
@@ -66,6 +70,7 @@ private:
 
     PieceSink& sink_;
     DecodeContext decodeContext_;
+    bool readingsWanted_ = true;
     MarkedStreamDecoder marks_;
     EventFramer framer_;
     DatagramAssembler assembler_;

@@ -16,6 +16,9 @@ void LineFormatter::OnDatagram(std::span<const std::uint8_t> bytes) {
         case LineFormat::Json:
             emit_(JsonLine(bytes, time_));
             break;
+        case LineFormat::Influx:
+            if (const std::string& line = influx_.Line(bytes, time_); !line.empty()) emit_(line);
+            break;
     }
 }
 

@@ -16,6 +16,23 @@ std::string Format(const char* format, Args... args) {
 
 }  // namespace
 
+std::vector<std::string> HealthLines(const BusHealth& health) {
+    std::vector<std::string> lines;
+    lines.push_back(Format("bytes %llu, %.1f chars/s, %.1f datagrams/s, bus load %.1f %%",
+                           static_cast<unsigned long long>(health.bytes), health.charsPerSecond,
+                           health.datagramsPerSecond, health.loadPercent));
+    lines.push_back(
+        Format("cut short by a new start %llu, stray bytes %llu, parity-error marks %llu",
+               static_cast<unsigned long long>(health.cutShort),
+               static_cast<unsigned long long>(health.strayBytes),
+               static_cast<unsigned long long>(health.parityMarks)));
+    for (const auto& [reason, count] : health.damagedByReason) {
+        lines.push_back(Format("damaged %llu: ", static_cast<unsigned long long>(count)) + reason);
+    }
+    lines.push_back("adapter: " + health.adapterVerdict);
+    return lines;
+}
+
 std::string StatisticsTable(BusStatistics& statistics, BusTime now) {
     std::string out = Format("%-4s  %-36s %8s %8s %8s %-5s  %-53s  %s\n", "byte", "name", "count",
                              "rate/s", "age/s", "stale", "last bytes", "fields");
@@ -30,17 +47,7 @@ std::string StatisticsTable(BusStatistics& statistics, BusTime now) {
     }
     const BusHealth health = statistics.Health(now);
     out += Format("total datagrams %llu\n", static_cast<unsigned long long>(health.datagrams));
-    out += Format("bytes %llu, %.1f chars/s, %.1f datagrams/s, bus load %.1f %%\n",
-                  static_cast<unsigned long long>(health.bytes), health.charsPerSecond,
-                  health.datagramsPerSecond, health.loadPercent);
-    out += Format("cut short by a new start %llu, stray bytes %llu, parity-error marks %llu\n",
-                  static_cast<unsigned long long>(health.cutShort),
-                  static_cast<unsigned long long>(health.strayBytes),
-                  static_cast<unsigned long long>(health.parityMarks));
-    for (const auto& [reason, count] : health.damagedByReason) {
-        out += Format("damaged %llu: ", static_cast<unsigned long long>(count)) + reason + "\n";
-    }
-    out += "adapter: " + health.adapterVerdict + "\n";
+    for (const std::string& line : HealthLines(health)) out += line + "\n";
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/log_view/log_view.h"
 #include "app/main_window/monitor_window.h"
+#include "gpio/gpio_line.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_source_kind.h"
 #include "tests/support/recording_message_boxes.h"
@@ -21,12 +22,20 @@ TEST(SourceKindWindow, AFakeKindIsListedBeforeRecordingAndSimAndOpens) {
     const auto window = MakeMonitorWindow(boxes, TextLocale{}, kinds);
     window->Load(15360, 11520);
 
+    // FAKE, the entries of the standard table's kinds that ask before they
+    // open (a converter, a GPIO pin, an edge file), then the recording player
+    // and SIM.
     const int count = window->lstCOM->count();
-    ASSERT_GE(count, 6);
-    EXPECT_EQ(window->lstCOM->item(count - 3)->text().toStdString(), "FAKE");
+    // "GPIO…" between the converter and the edge file where the machine has a chip.
+    const int converter = count - (MachineHasGpioChip() ? 5 : 4);
+    const int fake = converter - 1;
+    ASSERT_GE(fake, 3);
+    EXPECT_EQ(window->lstCOM->item(fake)->text().toStdString(), "FAKE");
+    EXPECT_EQ(window->lstCOM->item(converter)->text().toStdString(), kConverterEntryName);
+    EXPECT_EQ(window->lstCOM->item(count - 3)->text().toStdString(), kEdgeFileEntryName);
     EXPECT_EQ(window->lstCOM->item(count - 1)->text().toStdString(), "SIM");
 
-    window->lstCOM->setCurrentRow(count - 3);
+    window->lstCOM->setCurrentRow(fake);
     window->Command1->click();
     EXPECT_TRUE(window->Port().IsOpen());
     // Three datagrams, then the source ends and the port closes.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gpio/gpio_line.h"
 #include "tests/support/fake_source_kind.h"
 
 namespace skerrow {
@@ -20,6 +21,13 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         {SKERROW_TEST_DATA "/handmade-gateway.bin", kRecordingKind},
         {"trip.rec", kRecordingKind},
         {"fake:3", kRecordingKind},  // no such kind yet: a file of that name
+        {"gpio:GPIO4", kGpioKind},
+        {"gpio:gpiochip0:4", kGpioKind},
+        {"edges:wire.edges", kEdgeFileKind},
+        {"stalk:/dev/ttyUSB0", kStalkSerialKind},
+        {"tcp:192.168.4.1:10110", kTcpSentencesKind},
+        {"udp:10110", kUdpSentencesKind},
+        {"udp:239.2.1.1:2000", kUdpSentencesKind},
     };
     for (const auto& c : cases) {
         const SourceKind* kind = kinds.Resolve(c.source);
@@ -27,7 +35,14 @@ TEST(SourceKinds, TodaysKindsResolveAsSkerrowLogAlwaysDid) {
         EXPECT_EQ(kind->name, c.kind) << c.source;
     }
     EXPECT_NE(kinds.Find(kSimulatedBusKind), nullptr);
-    EXPECT_TRUE(kinds.PortEntries().empty());
+    // The window's one entry for every kind of converter, then the kinds that
+    // ask before they open: "GPIO…" only where there is a chip.
+    std::vector<std::string> entries;
+    for (const PortEntry& entry : kinds.PortEntries()) entries.push_back(entry.name);
+    std::vector<std::string> expected{kConverterEntryName};
+    if (MachineHasGpioChip()) expected.push_back(kGpioEntryName);
+    expected.push_back(kEdgeFileEntryName);
+    EXPECT_EQ(entries, expected);
 }
 
 TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
@@ -36,8 +51,9 @@ TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
     ASSERT_NE(kinds.Resolve("fake:3"), nullptr);
     EXPECT_EQ(kinds.Resolve("fake:3")->name, "fake bus");
     EXPECT_EQ(kinds.Resolve("trip.rec")->name, kRecordingKind);
-    ASSERT_EQ(kinds.PortEntries().size(), 1u);
+    ASSERT_EQ(kinds.PortEntries().size(), SourceKinds::Standard().PortEntries().size() + 1);
     EXPECT_EQ(kinds.PortEntries()[0].name, "FAKE");
+    EXPECT_EQ(kinds.PortEntries()[1].name, kConverterEntryName);
     EXPECT_EQ(kinds.OfPortEntry("FAKE"), kinds.Resolve("fake:3"));
     EXPECT_NE(kinds.Help().find("  fake:N         N speed datagrams, then the end\n"),
               std::string::npos)

@@ -126,7 +126,10 @@ def main():
                 watch = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
                 # gpsd drops a client that falls behind: room for its reports
                 # while this script waits for a turn on a busy machine.
-                watch.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
+                try:  # past the system's cap where allowed (root)
+                    watch.setsockopt(socket.SOL_SOCKET, 33, 16 << 20)  # SO_RCVBUFFORCE
+                except OSError:
+                    watch.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
                 watch.settimeout(1)
                 watch.connect(("127.0.0.1", gpsd_port))
             except OSError:
@@ -160,6 +163,10 @@ def main():
                     break
                 continue
             if not chunk:
+                if server.poll() is None:
+                    print("FAIL: gpsd closed the watch before the hour was served"
+                          " (it drops a client that falls behind)")
+                    return 1
                 break
             reports += chunk
         if server.wait(timeout=10) != 0:

@@ -1,4 +1,6 @@
 // The dictionary's instrument entries against the reference's worked examples.
+#include "seatalk/output/json_lines.h"
+#include "seatalk/overview/field_text.h"
 #include "tests/seatalk/dictionary_expect.h"
 
 namespace skerrow::dictionary_test {
@@ -82,6 +84,9 @@ TEST(DictionaryInstruments, WorkedExamples) {
 
         {{0x27, 0x01, 0x31, 0x01}, {{"water_temperature", 20.5, "degC"}}},
         {{0x27, 0x01, 0x00, 0x00}, {{"water_temperature", -10.0}}},
+        {{0x27, 0x01, 0xFF, 0xF7}, {{"water_temperature", 6338.7}}},
+        {{0x27, 0x01, 0x00, 0xF8}, {{"no_sensor", true}}},
+        {{0x27, 0x01, 0xFF, 0xFF}, {{"no_sensor", true}}},
 
         {{0x65, 0x00, 0x02}, {{"depth_display_unit", S("fathoms")}}},
 
@@ -101,6 +106,19 @@ TEST(DictionaryInstruments, WorkedExamples) {
         {{0x68, 0xB1, 0x01, 0x00}, {{"alarm", S("apparent wind angle low")}}},
         {{0x68, 0xC1, 0x01, 0x00}, {{"alarm", S("unknown (0x0C)")}}},
     });
+}
+
+// 0xF800 and above is no sensor: no temperature at all, wherever the
+// dictionary's fields go (the JSON lines and the overview write them all).
+TEST(DictionaryInstruments, TenthsTemperatureWithoutASensorHasNoValue) {
+    const std::vector<std::uint8_t> noSensor = {0x27, 0x01, 0x00, 0xF8};
+    const DatagramDecode decode = DescribeDatagram(noSensor);
+    EXPECT_FALSE(decode.damaged);
+    EXPECT_EQ(decode.Find("water_temperature"), nullptr);
+    EXPECT_EQ(FieldsText(decode.fields), "no_sensor=yes");
+    const std::string json = JsonLine(noSensor, {});
+    EXPECT_NE(json.find(R"("fields":{"no_sensor":{"value":true,"unit":null}})"), std::string::npos)
+        << json;
 }
 
 }  // namespace

@@ -192,6 +192,14 @@ TEST(Nmea0183Sentences, WholeDegreeTemperatureGivesWayToTenths) {
     EXPECT_TRUE(translator.Translate(Bytes{0x23, 0x01, 0x14, 0x44}).empty());
 }
 
+TEST(Nmea0183Sentences, NoTemperatureFromTenthsWithoutASensor) {
+    Nmea0183Translator translator;
+    EXPECT_TRUE(translator.Translate(Bytes{0x27, 0x01, 0x00, 0xF8}).empty());
+    EXPECT_TRUE(translator.Translate(Bytes{0x27, 0x01, 0xFF, 0xFF}).empty());
+    EXPECT_EQ(translator.Translate(Bytes{0x27, 0x01, 0xFF, 0xF7}),
+              std::vector<std::string>{FramedSentence("IIMTW,6338.7,C")});
+}
+
 TEST(Nmea0183Sentences, CrossTrackOnlyWhenTheNavigatorMarksItPresent) {
     Nmea0183Translator translator;
     // F = 6: bearing and distance present, no cross-track error; steer right flag set.

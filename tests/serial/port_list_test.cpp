@@ -81,6 +81,19 @@ TEST(PortTable, TheRecordingPlayerComesJustBeforeTheSimulatedBus) {
     EXPECT_FALSE(PortTable::WithSimulatedBus().NumberOf(kRecordingName));
 }
 
+// Only the fixed ports and the devices found are serial ports: the warning
+// about sharing a serial port is for them, not for a GPIO pin, a converter,
+// a recording or the simulated bus.
+TEST(PortTable, OnlyFixedPortsAndDevicesFoundAreSerialPorts) {
+    PortTable table = PortTable::WithBuiltInLines();
+    table.SetPresentDevices({{"ttyUSB0", "/dev/ttyUSB0", "usb"}});
+    table.SetSourceEntries({{"GPIO\u2026", "gpio:GPIO4", "a pin"}});
+    ASSERT_EQ(table.Entries().size(), 7u);
+    for (std::int16_t n = 1; n <= 4; ++n) EXPECT_TRUE(table.IsSerialPort(n)) << n;
+    for (const int n : {0, 5, 6, 7, 8})
+        EXPECT_FALSE(table.IsSerialPort(static_cast<std::int16_t>(n))) << n;
+}
+
 // A made-up /dev, /sys/class/tty and /dev/serial/by-id.
 class DeviceTree : public ::testing::Test {
 protected:

@@ -79,6 +79,11 @@ public:
         if (in_ >= 0) ::close(in_);
         in_ = -1;
     }
+    // The reader of its standard output goes away.
+    void CloseOutput() {
+        if (out_ >= 0) ::close(out_);
+        out_ = -1;
+    }
 
     // Reads standard output until it holds `text`, it ends, or `limit`
     // passes; each piece is noted with the time it arrived.

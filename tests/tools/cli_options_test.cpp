@@ -73,6 +73,28 @@ TEST(CliOptions, SentencesAndNetwork) {
     }
 }
 
+TEST(CliOptions, ExportsTablesTracksAndInfluxLines) {
+    const auto csv =
+        ParseCliOptions({"--output", "csv", "--fields=depth_m,0x10.apparent_wind_angle", "--every",
+                         "2.5", "trip.rec"});
+    ASSERT_TRUE(csv.options) << csv.error;
+    EXPECT_EQ(csv.options->output, OutputFormat::Csv);
+    EXPECT_EQ(csv.options->fields, "depth_m,0x10.apparent_wind_angle");
+    EXPECT_EQ(csv.options->everyMicros, 2'500'000);
+    // From a file without --fields: every field heard; rows every second.
+    const auto every = ParseCliOptions({"--output=csv", "trip.rec"});
+    ASSERT_TRUE(every.options) << every.error;
+    EXPECT_FALSE(every.options->fields);
+    EXPECT_EQ(every.options->everyMicros, 1'000'000);
+    const auto live = ParseCliOptions({"--output=csv", "--fields=depth_m", "--simulate"});
+    ASSERT_TRUE(live.options) << live.error;
+    EXPECT_EQ(ParseCliOptions({"--output=gpx", "-"}).options->output, OutputFormat::Gpx);
+    const auto influx =
+        ParseCliOptions({"--output=influx", "--udp=host:8089", "--serve=tcp:10110", "f"});
+    ASSERT_TRUE(influx.options) << influx.error;
+    EXPECT_EQ(influx.options->output, OutputFormat::Influx);
+}
+
 TEST(CliOptions, RecordingPaceAndMoments) {
     const auto r = ParseCliOptions({"--pace", "original", "--from=1:30", "--to", "x.rec"});
     EXPECT_FALSE(r.options);  // --to took "x.rec" as its value
@@ -122,6 +144,27 @@ TEST(CliOptions, RecordingPaceAndMoments) {
     for (const Case& c : cases) EXPECT_EQ(ParseRecordingMoment(c.text), c.moment) << c.text;
 }
 
+TEST(CliOptions, WebPageOnEveryAddressOrOne) {
+    const struct {
+        std::vector<std::string> args;
+        std::string address;
+        std::uint16_t port;
+    } cases[] = {
+        {{"--web", "8080", "f"}, "", 8080},
+        {{"--web=192.168.1.20:80", "f"}, "192.168.1.20", 80},
+        {{"--web", "[::1]:8080", "--simulate"}, "::1", 8080},
+        // The page goes with any output, the log too.
+        {{"--json", "--web=127.0.0.1:9000", "f"}, "127.0.0.1", 9000},
+    };
+    for (const auto& c : cases) {
+        const auto r = ParseCliOptions(c.args);
+        ASSERT_TRUE(r.options) << r.error;
+        EXPECT_EQ(r.options->webAddress, c.address);
+        EXPECT_EQ(r.options->webPort, c.port);
+    }
+    EXPECT_FALSE(ParseCliOptions({"f"}).options->webPort);
+}
+
 TEST(CliOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad{
         {},
@@ -146,6 +189,26 @@ TEST(CliOptions, UsageErrors) {
         {"--output=stalk", "--serve", "udp:5", "f"},
         {"--output=stalk", "--udp", "host", "f"},
         {"--output=stalk", "--udp", "[]:10110", "f"},
+        {"--output=csv", "--serve", "tcp:10110", "f"},  // a table is a whole file
+        {"--output=gpx", "--udp", "host:9", "f"},
+        {"--output=csv", "--fields", "no_such_field", "f"},
+        {"--output=csv", "--fields", "depth_m,", "f"},
+        {"--output=csv", "--every", "0", "f"},
+        {"--output=csv", "--every", "-1", "f"},
+        {"--output=csv", "--every", "86400.5", "f"},
+        {"--output=csv", "--every", "1s", "f"},
+        {"--fields", "depth_m", "f"},  // only with csv
+        {"--output=gpx", "--every", "2", "f"},
+        {"--output=csv", "-"},  // a live source needs --fields
+        {"--output=csv", "--simulate"},
+        {"--output=gpx", "--quiet", "f"},
+        {"--web", "0", "f"},
+        {"--web", "65536", "f"},
+        {"--web", "http", "f"},
+        {"--web", ":8080", "f"},
+        {"--web", "[]:8080", "f"},
+        {"--web", "host:", "f"},
+        {"--web"},
     };
     for (const auto& args : bad) {
         const auto r = ParseCliOptions(args);

@@ -136,4 +136,39 @@ TEST(SkerrowLogDevice, SignalRightAfterConfigurationEndsCleanly) {
     }
 }
 
+// The terminal closing (SIGHUP) and Ctrl+\ (SIGQUIT) end the run as SIGTERM
+// does: the port's own settings are given back and the status is 0.
+TEST(SkerrowLogDevice, HangUpAndQuitGiveThePortBack) {
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
+        const termios before = pty.SlaveSettings();
+        RunningMonitor monitor(pty.SlavePath());
+        ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
+        kill(monitor.Pid(), signal);
+        EXPECT_EQ(monitor.ExitStatus(), 0) << "signal " << signal << ": " << monitor.errors;
+        const termios after = pty.SlaveSettings();
+        EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before)) << "signal " << signal;
+        EXPECT_EQ(after.c_cflag, before.c_cflag) << "signal " << signal;
+    }
+}
+
+// The reader of standard output gone (SIGPIPE) is a failed write: one message,
+// status 1, and the port's settings given back.
+TEST(SkerrowLogDevice, AVanishedReaderIsAFailedWrite) {
+    skerrow::testing::PtyPair pty(skerrow::testing::PtyPair::Probe::None);
+    const termios before = pty.SlaveSettings();
+    RunningMonitor monitor(pty.SlavePath());
+    ASSERT_TRUE(pty.WaitUntilConfiguredForTheBus());
+    pty.ClearSlaveParmrk();
+    monitor.CloseOutput();
+    pty.Write(kSpeedDatagram);
+    EXPECT_EQ(monitor.ExitStatus(), 1);
+    EXPECT_NE(monitor.errors.find("standard output: Broken pipe\n"), std::string::npos)
+        << monitor.errors;
+    EXPECT_EQ(std::count(monitor.errors.begin(), monitor.errors.end(), '\n'), 1) << monitor.errors;
+    const termios after = pty.SlaveSettings();
+    EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include "seatalk/export/field_catalogue.h"
+
 namespace skerrow {
 
 const char* const kCliUsage =
@@ -13,11 +15,16 @@ const char* const kCliUsage =
     "                   [--datagrams|--no-datagrams] [--events byte|burst] [--lf]\n"
     "                   [--record FILE] [--pace original|fast|N] [--from T] [--to T]\n"
     "                   [--json] [--stats]\n"
-    "                   [--output log|nmea0183|stalk|json] [--serve tcp:PORT]\n"
-    "                   [--udp HOST:PORT] [--quiet] SOURCE\n"
+    "                   [--output log|nmea0183|stalk|json|influx] [--serve tcp:PORT]\n"
+    "                   [--udp HOST:PORT] [--web [ADDRESS:]PORT] [--quiet]\n"
+    "                   [--gpio-invert auto|yes|no] [--gpio-bias pull-up|pull-down|none]\n"
+    "                   [--record-edges FILE] SOURCE\n"
+    "       skerrow-log [options] --output csv [--fields LIST] [--every SECONDS] SOURCE\n"
+    "       skerrow-log [options] --output gpx SOURCE\n"
     "       skerrow-log [options] --simulate [--seconds N] [--seed N] [--fast]\n"
     "SOURCE is a serial device under /dev, a recording (timed, or a bare marked\n"
-    "stream), or - for standard input. --simulate reads the built-in simulated bus.\n";
+    "stream), - for standard input, gpio:LINE for a bus wired to a GPIO pin, or\n"
+    "edges:FILE for an edge file. --simulate reads the built-in simulated bus.\n";
 
 const char* const kCliOptionHelp =
     "options:\n"
@@ -29,24 +36,37 @@ const char* const kCliOptionHelp =
     "  --lf                   end lines with LF instead of CR LF\n"
     "  --record FILE          also record the input to FILE (a regular file) with the\n"
     "                         time each chunk arrived\n"
-    "  --pace original|fast|N  a timed recording at its own pace, as fast as possible\n"
-    "                         (default) or N times faster (0.001 to 1000000)\n"
+    "  --pace original|fast|N  a timed recording or an edge file at its own pace, as fast\n"
+    "                         as possible (default) or N times faster (0.001 to 1000000)\n"
     "  --from T, --to T       only the part of a timed recording from/to T: a UTC time\n"
     "                         (2026-12-15T10:00:00Z) or an offset from its start\n"
     "                         (90s, 1:30, 1:02:30)\n"
     "  --output FORMAT        what goes to standard output: log (default), nmea0183\n"
     "                         (NMEA 0183 sentences, talker II), stalk ($STALK sentences)\n"
-    "                         or json (one JSON object per datagram)\n"
+    "                         json (one JSON object per datagram), influx (InfluxDB\n"
+    "                         line protocol), csv (a table of the decoded fields) or\n"
+    "                         gpx (the track, GPX 1.1)\n"
+    "  --fields LIST          with --output csv: the columns, by JSON name (depth_m: every\n"
+    "                         datagram that has it) or 0xNN.name, separated by commas;\n"
+    "                         from a file every field heard when absent (two passes)\n"
+    "  --every SECONDS        with --output csv: a row per interval (default 1)\n"
     "  --json                 the same as --output json\n"
     "  --stats                the bus overview to standard error at the end and on SIGUSR1\n"
     "  --serve tcp:PORT       also serve the output's lines to TCP clients (10110 by\n"
     "                         convention); not the log\n"
     "  --udp HOST:PORT        also send the output's lines as UDP datagrams (broadcast allowed)\n"
+    "  --web [ADDRESS:]PORT   also serve a read-only web page of the bus (overview, health,\n"
+    "                         log, plots) on every address, or only on ADDRESS\n"
     "  --quiet                nothing to standard output (with --serve or --udp)\n"
+    "  --gpio-invert auto|yes|no  gpio: or edges: whether the input is inverted (an\n"
+    "                         optocoupler); auto (default) decides from the idle level\n"
+    "  --gpio-bias pull-up|pull-down|none  gpio: the pin's pull resistor (default pull-up)\n"
+    "  --record-edges FILE    gpio: also write the pin's events to FILE as an edge file\n"
     "  --simulate             read the built-in simulated bus instead of SOURCE\n"
     "  --seconds N            with --simulate: stop after N bus seconds\n"
     "  --seed N               with --simulate: the simulation's seed (default 1)\n"
     "  --fast                 with --simulate: as fast as possible, not at bus pace\n"
+    "  --baud N               with stalk:DEVICE: 4800 (default), 9600, 38400, 57600 or 115200\n"
     "  -h, --help             show this help\n";
 
 namespace {
@@ -189,6 +209,8 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     bool haveSource = false;
     bool onlyOperands = false;
     bool paceGiven = false;
+    bool gpioInvertGiven = false;
+    bool everyGiven = false;
 
     const std::map<std::string, std::function<void()>> flags{
         {"--hex", [&] { options.log.showInputHex = 1; }},
@@ -234,7 +256,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         }
         if (arg != "--mode" && arg != "--events" && arg != "--record" && arg != "--seconds" &&
             arg != "--seed" && arg != "--output" && arg != "--serve" && arg != "--udp" &&
-            arg != "--pace" && arg != "--from" && arg != "--to") {
+            arg != "--pace" && arg != "--from" && arg != "--to" && arg != "--gpio-invert" &&
+            arg != "--gpio-bias" && arg != "--record-edges" && arg != "--baud" &&
+            arg != "--fields" && arg != "--every" && arg != "--web") {
             return Fail("unknown option: " + args[i]);
         }
         if (!inlineValue) {
@@ -258,6 +282,25 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             } else {
                 return Fail("--events takes byte or burst, not: " + value);
             }
+        } else if (arg == "--gpio-invert") {
+            if (value == "auto") {
+                options.gpioInvert = Inversion::Auto;
+            } else if (value == "yes") {
+                options.gpioInvert = Inversion::Yes;
+            } else if (value == "no") {
+                options.gpioInvert = Inversion::No;
+            } else {
+                return Fail("--gpio-invert takes auto, yes or no, not: " + value);
+            }
+            gpioInvertGiven = true;
+        } else if (arg == "--gpio-bias") {
+            options.gpioBias = ParseGpioBias(value);
+            if (!options.gpioBias) {
+                return Fail("--gpio-bias takes pull-up, pull-down or none, not: " + value);
+            }
+        } else if (arg == "--record-edges") {
+            if (value.empty()) return Fail("--record-edges needs a file name");
+            options.recordEdges = value;
         } else if (arg == "--pace") {
             const auto pace = ParsePace(value);
             if (!pace)
@@ -279,6 +322,13 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             const auto number = ParseCount(value);
             if (!number) return Fail(arg + " takes a whole number, not: " + value);
             (arg == "--seconds" ? options.seconds : seedValue) = *number;
+        } else if (arg == "--baud") {
+            const auto number = ParseCount(value);
+            if (!number || (*number != 4800 && *number != 9600 && *number != 38400 &&
+                            *number != 57600 && *number != 115200)) {
+                return Fail("--baud takes 4800, 9600, 38400, 57600 or 115200, not: " + value);
+            }
+            options.baud = static_cast<int>(*number);
         } else if (arg == "--output") {
             if (value == "log") {
                 options.output = OutputFormat::Log;
@@ -288,9 +338,28 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                 options.output = OutputFormat::Stalk;
             } else if (value == "json") {
                 options.output = OutputFormat::Json;
+            } else if (value == "influx") {
+                options.output = OutputFormat::Influx;
+            } else if (value == "csv") {
+                options.output = OutputFormat::Csv;
+            } else if (value == "gpx") {
+                options.output = OutputFormat::Gpx;
             } else {
-                return Fail("--output takes log, nmea0183, stalk or json, not: " + value);
+                return Fail("--output takes log, nmea0183, stalk, json, influx, csv or gpx, not: " +
+                            value);
             }
+        } else if (arg == "--fields") {
+            std::string error;
+            if (!SelectFields(value, error)) return Fail(error);
+            options.fields = value;
+        } else if (arg == "--every") {
+            const auto micros = ParseSecondsMicros(value);
+            // Up to a day: a row per day is the coarsest table that makes sense.
+            if (!micros || *micros < 1000 || *micros > 86'400'000'000) {
+                return Fail("--every takes seconds from 0.001 to 86400, not: " + value);
+            }
+            options.everyMicros = *micros;
+            everyGiven = true;
         } else if (arg == "--serve") {
             const auto port = value.starts_with("tcp:") ? ParsePort(value.substr(4)) : std::nullopt;
             if (!port) return Fail("--serve takes tcp:PORT with PORT 1 to 65535, not: " + value);
@@ -303,6 +372,19 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                 return Fail("--udp takes HOST:PORT with PORT 1 to 65535, not: " + value);
             }
             options.udpTarget = value;
+        } else if (arg == "--web") {
+            const auto colon = value.rfind(':');
+            std::string address = colon == std::string::npos ? "" : value.substr(0, colon);
+            if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+                address = address.substr(1, address.size() - 2);
+            }
+            const auto port =
+                ParsePort(colon == std::string::npos ? value : value.substr(colon + 1));
+            if (!port || (colon != std::string::npos && address.empty())) {
+                return Fail("--web takes PORT or ADDRESS:PORT with PORT 1 to 65535, not: " + value);
+            }
+            options.webAddress = address;
+            options.webPort = *port;
         } else {
             if (value.empty()) return Fail("--record needs a file name");
             options.recordPath = value;
@@ -315,8 +397,19 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         return Fail("--seconds, --seed and --fast go with --simulate");
     }
     if (!haveSource && !options.simulate) return Fail("no SOURCE given");
+    if (options.baud && !options.source.starts_with("stalk:")) {
+        return Fail("--baud goes with a converter's serial port, stalk:DEVICE");
+    }
     if (options.simulate && (paceGiven || options.from || options.to)) {
         return Fail("--pace, --from and --to go with a recording as SOURCE");
+    }
+    const bool gpio = !options.simulate && options.source.starts_with("gpio:");
+    const bool edges = !options.simulate && options.source.starts_with("edges:");
+    if ((options.gpioBias || options.recordEdges) && !gpio) {
+        return Fail("--gpio-bias and --record-edges go with a GPIO pin (gpio:LINE) as SOURCE");
+    }
+    if (gpioInvertGiven && !gpio && !edges) {
+        return Fail("--gpio-invert goes with a GPIO pin (gpio:LINE) or an edge file (edges:FILE)");
     }
     if (options.from && options.to && options.from->absolute == options.to->absolute &&
         options.from->micros > options.to->micros) {
@@ -324,12 +417,40 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     }
     if (options.json) options.output = OutputFormat::Json;
     options.json = options.output == OutputFormat::Json;
-    if ((options.servePort || options.udpTarget) && options.output == OutputFormat::Log) {
+    if ((options.servePort || options.udpTarget) && !IsLineOutput(options.output)) {
         return Fail(
-            "--serve and --udp send lines for other programs: add --output nmea0183, stalk or "
-            "json");
+            "--serve and --udp send lines for other programs: add --output nmea0183, stalk, "
+            "json or influx");
+    }
+    if (options.quiet &&
+        (options.output == OutputFormat::Csv || options.output == OutputFormat::Gpx)) {
+        return Fail("--quiet leaves a table or track nowhere: csv and gpx go to standard output");
+    }
+    if ((options.fields || everyGiven) && options.output != OutputFormat::Csv) {
+        return Fail("--fields and --every go with --output csv");
+    }
+    // Without a list the columns are the fields heard in a first pass over
+    // the input, which a live source cannot give twice.
+    if (options.output == OutputFormat::Csv && !options.fields &&
+        (options.simulate || options.source == "-")) {
+        return Fail("--output csv from a live source needs --fields");
     }
     return {options, {}};
+}
+
+bool IsLineOutput(OutputFormat output) {
+    switch (output) {
+        case OutputFormat::Nmea0183:
+        case OutputFormat::Stalk:
+        case OutputFormat::Json:
+        case OutputFormat::Influx:
+            return true;
+        case OutputFormat::Log:
+        case OutputFormat::Csv:
+        case OutputFormat::Gpx:
+            break;
+    }
+    return false;
 }
 
 }  // namespace skerrow

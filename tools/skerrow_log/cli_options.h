@@ -11,9 +11,10 @@
 
 namespace skerrow {
 
-// What goes to standard output (and to the network): the log text, or one
-// sentence or JSON object a line for other programs.
-enum class OutputFormat { Log, Nmea0183, Stalk, Json };
+// What goes to standard output (and to the network): the log text, one
+// sentence, JSON object or InfluxDB line a line for other programs, or a
+// whole CSV table or GPX track.
+enum class OutputFormat { Log, Nmea0183, Stalk, Json, Influx, Csv, Gpx };
 
 struct CliOptions {
     std::int16_t mode = 2;  // 1 instrument bus, 2 simulation
@@ -42,8 +43,25 @@ struct CliOptions {
     OutputFormat output = OutputFormat::Log;
     std::optional<std::uint16_t> servePort;  // --serve tcp:PORT, on every interface
     std::optional<std::string> udpTarget;    // --udp HOST:PORT
-    bool quiet = false;                      // nothing to standard output
+    // --web [ADDRESS:]PORT: the read-only web page, on every interface when
+    // the address is empty.
+    std::optional<std::uint16_t> webPort;
+    std::string webAddress;
+    bool quiet = false;  // nothing to standard output
+    // A GPIO pin or an edge file as SOURCE: the input's inversion; a pin's
+    // pull, and a file for the pin's events.
+    Inversion gpioInvert = Inversion::Auto;
+    std::optional<GpioBias> gpioBias;
+    std::optional<std::string> recordEdges;
+    std::optional<int> baud;  // a converter's serial port (stalk:DEVICE)
+    // --output csv: the --fields list as given (checked against the
+    // dictionary), and the interval of a row in microseconds.
+    std::optional<std::string> fields;
+    std::int64_t everyMicros = 1'000'000;
 };
+
+// Whether the output is one of the line formats that --serve and --udp send.
+bool IsLineOutput(OutputFormat output);
 
 struct CliParseResult {
     std::optional<CliOptions> options;

@@ -6,8 +6,10 @@
 #include "tools/skerrow_log/run_source.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,12 +21,15 @@
 #include "locale/system_locale.h"
 #include "monitor/monitor_core.h"
 #include "monitor/recording_writer.h"
+#include "seatalk/export/field_catalogue.h"
 #include "seatalk/overview/statistics_table.h"
 #include "tools/skerrow_log/cli_options.h"
+#include "tools/skerrow_log/export_sink.h"
 #include "tools/skerrow_log/network_report.h"
 #include "tools/skerrow_log/output_queue.h"
 #include "tools/skerrow_log/signal_watch.h"
 #include "tools/skerrow_log/text_output.h"
+#include "tools/skerrow_log/web_page.h"
 
 namespace skerrow {
 namespace {
@@ -72,6 +77,10 @@ SourceRequest RequestOf(const CliOptions& options) {
     request.seed = options.seed;
     request.seconds = options.seconds;
     request.fast = options.fast;
+    request.inversion = options.gpioInvert;
+    if (options.gpioBias) request.bias = *options.gpioBias;
+    request.recordEdges = options.recordEdges;
+    if (options.baud) request.baud = *options.baud;
     return request;
 }
 
@@ -81,8 +90,12 @@ LineFormat LineFormatOf(OutputFormat output) {
             return LineFormat::Stalk;
         case OutputFormat::Json:
             return LineFormat::Json;
+        case OutputFormat::Influx:
+            return LineFormat::Influx;
         case OutputFormat::Log:
         case OutputFormat::Nmea0183:
+        case OutputFormat::Csv:
+        case OutputFormat::Gpx:
             break;
     }
     return LineFormat::Nmea0183;
@@ -100,6 +113,26 @@ public:
         }
     }
     bool Write(std::string& text) { return queue_ ? queue_->Append(text) : plain_->Write(text); }
+    // The last text of a run, written also after Ctrl+C (which stops Write):
+    // what waits and then `text`, unless standard output takes nothing for a
+    // second, so that a stalled reader never holds up the end.
+    bool WriteLast(std::string& text) {
+        if (queue_ && !queue_->Append(text)) return false;
+        while (queue_ ? queue_->Pending() : !text.empty()) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&out, 1, 1000) <= 0) return true;  // what is left counts as dropped
+            if (queue_) {
+                if (!queue_->Flush()) return false;
+                continue;
+            }
+            // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+            const ssize_t written =
+                ::write(STDOUT_FILENO, text.data(), std::min<std::size_t>(text.size(), 4096));
+            if (written < 0 && errno != EINTR) return false;
+            if (written > 0) text.erase(0, static_cast<std::size_t>(written));
+        }
+        return true;
+    }
     bool Pending() const { return queue_ && queue_->Pending(); }
     bool Flush() { return !queue_ || queue_->Flush(); }
     // Text that could not be written counts as dropped.
@@ -116,9 +149,22 @@ private:
 
 class Run {
 public:
+    // `exportSink`: the table or track of --output csv or gpx, in the core's
+    // fan-out; written after the core's text and closed at the end. `survey`:
+    // the first of a CSV's two passes, which leaves remarks on the source to
+    // the second.
     Run(const CliOptions& options, BusSource& source, RecordingWriter* record, MonitorCore& core,
-        const SignalWatch* stop)
-        : options_(options), source_(source), record_(record), core_(core), stop_(stop) {}
+        const SignalWatch* stop, bool sourceHealth, WebPage* web, ExportSink* exportSink = nullptr,
+        bool survey = false)
+        : options_(options),
+          source_(source),
+          record_(record),
+          core_(core),
+          stop_(stop),
+          sourceHealth_(sourceHealth),
+          web_(web),
+          export_(exportSink),
+          survey_(survey) {}
 
     int Go();
 
@@ -135,10 +181,21 @@ private:
     void WriteStatsIfWanted() {
         if (!options_.stats || !statsWanted) return;
         statsWanted = 0;
-        std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+        WriteStats();
+    }
+    void WriteStats() {
+        std::cerr << StatisticsTable(core_.Statistics(), Now());
+        // What the source says of itself: a converter's sentence counts.
+        if (const std::string health = source_.Health(); sourceHealth_ && !health.empty()) {
+            std::cerr << health << "\n";
+        }
+        std::cerr << std::flush;
     }
     bool WriteText() {
-        if (output_->Write(core_.Text())) return true;
+        if (web_) web_->Update(core_.Statistics(), Now());
+        if (output_->Write(core_.Text()) && (!export_ || output_->Write(export_->Text()))) {
+            return true;
+        }
         OutputFailed();
         return false;
     }
@@ -160,6 +217,12 @@ private:
     RecordingWriter* record_;
     MonitorCore& core_;
     const SignalWatch* stop_;
+    // Whether --stats adds what the source says of itself (a converter's
+    // sentence counts); a device's adapter is in the table already.
+    bool sourceHealth_;
+    WebPage* web_;
+    ExportSink* export_;
+    bool survey_;
     SourceTraits traits_;
     bool begun_ = false;
     std::optional<StandardOutput> output_;
@@ -172,7 +235,7 @@ bool Run::Begin() {
     traits_ = source_.Traits();
     core_.SetGrouping(traits_.grouping);
     output_.emplace(traits_.live, stop_);
-    if (const std::string warning = source_.Warning(); !warning.empty()) {
+    if (const std::string warning = source_.Warning(); !warning.empty() && !survey_) {
         std::cerr << "skerrow-log: warning: " << warning << "\n";
     }
     if (record_) {
@@ -200,8 +263,10 @@ Run::Next Run::Wait() {
     } else if (wait.fd < 0) {
         timeout = 0;
     }
-    if (options_.stats && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
+    // The overview, and with --web the page's ages, go on while nothing comes.
+    if ((options_.stats || web_) && (timeout < 0 || timeout > kStatsLookMs)) timeout = kStatsLookMs;
     const int ready = ::poll(fds, 3, timeout);
+    if (web_) web_->Update(core_.Statistics(), Now());
     if (ready < 0 && errno != EINTR) {
         std::cerr << "skerrow-log: cannot wait for " << options_.source << ": "
                   << std::strerror(errno) << "\n";
@@ -222,6 +287,7 @@ Run::Next Run::Wait() {
 int Run::Go() {
     if (options_.stats) WatchStatsSignal();
     const BusSource::Deliver deliver = [this](const ReadChunk& chunk) {
+        if (export_) export_->SetTime(chunk.wall);
         if (!core_.ChunkRead(chunk)) {
             RecordingFailed();
             stopped_ = true;
@@ -240,6 +306,9 @@ int Run::Go() {
         // Not yet time to read: a rest, a chunk not due, input not there.
         if (next == Next::Again) continue;
         const auto status = source_.Read(deliver);
+        for (const std::string& notice : source_.TakeNotices()) {
+            std::cerr << "skerrow-log: " << notice << "\n";
+        }
         if (stopped_) return End(status_);
         if (!begun_ && source_.Ready() && !Begin()) return End(status_);
         if (begun_ && !WriteText()) return End(status_);
@@ -247,7 +316,7 @@ int Run::Go() {
             if (!begun_ && !Begin()) return End(status_);
             if (traits_.endsStream) core_.Finish();
             if (!WriteText()) return End(status_);
-            if (!source_.Message().empty())
+            if (!source_.Message().empty() && !survey_)
                 std::cerr << "skerrow-log: " << source_.Message() << "\n";
             return End(0);
         }
@@ -269,7 +338,14 @@ int Run::Go() {
 
 int Run::End(int status) {
     source_.Close();
-    if (options_.stats) std::cerr << StatisticsTable(core_.Statistics(), Now()) << std::flush;
+    // The table's last row or the track's closing tags, however the run ended.
+    if (export_ && output_) {
+        export_->Finish();
+        if (!output_->WriteLast(export_->Text())) OutputFailed();
+        if (status == 0) status = status_;
+    }
+    if (web_) web_->Finish(core_.Statistics(), Now());
+    if (options_.stats) WriteStats();
     const std::uint64_t dropped = output_ ? output_->Abandon() : 0;
     if (dropped > 0) {
         std::cerr << "skerrow-log: standard output did not keep up; " << dropped
@@ -277,6 +353,42 @@ int Run::End(int status) {
         if (status == 0) status = 1;
     }
     return status;
+}
+
+// The first of two passes over a file for --output csv without --fields: the
+// columns of every field heard in the part of it the options replay. Empty,
+// with the exit status, when the file cannot be read.
+std::optional<std::vector<FieldColumn>> SurveyFile(const CliOptions& options,
+                                                   const SourceKind& kind, int& status) {
+    CliOptions survey = options;
+    survey.stats = false;
+    survey.pace = 0;
+    const std::unique_ptr<ExportSink> columns = ExportSink::Survey();
+    MonitorSetup setup;
+    setup.log = false;
+    setup.lineOutputs = false;
+    setup.statistics = false;
+    setup.extraSink = columns.get();
+    MonitorCore core(setup, SystemTextLocale());
+    core.SetMode(options.mode);
+    core.SetLogOptions({0, 0, 0});
+    const std::unique_ptr<BusSource> source = kind.make(RequestOf(survey));
+    if (!source->Open()) {
+        std::cerr << "skerrow-log: " << source->Message() << "\n";
+        status = source->UsageError() ? 2 : 1;
+        return std::nullopt;
+    }
+    Run run(survey, *source, nullptr, core, nullptr, false, nullptr, columns.get(), true);
+    status = run.Go();
+    if (status != 0) return std::nullopt;
+    return columns->SurveyedColumns();
+}
+
+// A file that can be read twice: a regular file, not a device, a pipe or
+// standard input.
+bool RegularFile(const std::string& path) {
+    struct stat info {};
+    return path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -298,6 +410,30 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
         std::cerr << "skerrow-log: no kind of source is named " << options.source << "\n"
                   << kCliUsage;
         return 2;
+    }
+
+    // --output csv and gpx: a whole table or track. Without --fields the
+    // columns are every field heard, found in a first pass over the file.
+    std::unique_ptr<ExportSink> exportSink;
+    if (options.output == OutputFormat::Gpx) exportSink = ExportSink::Gpx();
+    if (options.output == OutputFormat::Csv) {
+        std::vector<FieldColumn> columns;
+        if (options.fields) {
+            std::string error;
+            columns = *SelectFields(*options.fields, error);  // checked by the parser
+        } else {
+            if (options.simulate || kind->name == kSerialDeviceKind ||
+                !RegularFile(options.source)) {
+                std::cerr << "skerrow-log: --output csv from a live source needs --fields\n";
+                return 2;
+            }
+            int status = 0;
+            auto heard = SurveyFile(options, *kind, status);
+            if (!heard) return status;
+            columns = std::move(*heard);
+        }
+        exportSink =
+            ExportSink::Csv(std::move(columns), std::chrono::microseconds(options.everyMicros));
     }
 
     // Written as read, so that a failing write ends the run at once.
@@ -322,13 +458,24 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     MonitorSetup setup;
     setup.lineFeedOnly = options.lineFeedOnly;
     setup.log = options.output == OutputFormat::Log;
-    setup.lineOutputs = options.output != OutputFormat::Log;
+    setup.lineOutputs = IsLineOutput(options.output);
     // Describing every datagram costs more than the rest of a replay.
-    setup.statistics = options.stats;
+    setup.statistics = options.stats || options.webPort;
+    std::optional<WebPage> web;
+    if (options.webPort) web.emplace(options);
+    // The page keeps its own copy of the log's text beside a table or track.
+    std::optional<FanOutSink> extraSinks;
+    if (web && exportSink) {
+        setup.extraSink =
+            &extraSinks.emplace(std::initializer_list<PieceSink*>{exportSink.get(), web->Sink()});
+    } else {
+        setup.extraSink = web ? web->Sink() : exportSink.get();
+    }
     MonitorCore core(setup, SystemTextLocale());
     core.SetMode(options.mode);
-    core.SetLogOptions(options.log);
-    if (options.output != OutputFormat::Log) {
+    // The check boxes shape only the log: another output needs no trace made.
+    core.SetLogOptions(setup.log ? options.log : LogOptions{0, 0, 0});
+    if (IsLineOutput(options.output)) {
         LineTargets targets;
         targets.text = !options.quiet;
         targets.tcpPort = options.servePort;
@@ -347,8 +494,9 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     // Watched from before a device is opened, so a signal never kills the
     // program with the port half configured.
     std::optional<SignalWatch> stop;
-    if (options.simulate || kind->name == kSerialDeviceKind || options.servePort ||
-        options.udpTarget || record || options.pace > 0) {
+    if (options.simulate || kind->name == kSerialDeviceKind || kind->name == kGpioKind ||
+        NamesConverter(options.source) || options.servePort || options.udpTarget ||
+        options.webPort || record || options.pace > 0 || exportSink) {
         stop.emplace();
     }
     if (stop && stop->Received()) return 0;
@@ -356,7 +504,12 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
         std::cerr << "skerrow-log: " << source->Message() << "\n";
         return source->UsageError() ? 2 : 1;
     }
-    Run run(options, *source, record.get(), core, stop ? &*stop : nullptr);
+    if (std::string error; web && !web->Start(error)) {
+        std::cerr << "skerrow-log: " << error << "\n";
+        return 1;
+    }
+    Run run(options, *source, record.get(), core, stop ? &*stop : nullptr,
+            kind->name != kSerialDeviceKind, web ? &*web : nullptr, exportSink.get());
     return run.Go();
 }
 

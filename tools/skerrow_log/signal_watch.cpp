@@ -9,6 +9,9 @@
 namespace skerrow {
 namespace {
 
+// Each ends the run as Ctrl+C does: SIGINT, SIGTERM, the terminal closing
+// (SIGHUP) and the quit key (SIGQUIT).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 int signalPipe[2] = {-1, -1};
 volatile std::sig_atomic_t received = 0;
 
@@ -27,12 +30,18 @@ SignalWatch::SignalWatch() {
     action.sa_handler = OnTerminatingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    ok_ = ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    ok_ = true;
+    for (const int signal : kEndingSignals) {
+        ok_ = ::sigaction(signal, &action, nullptr) == 0 && ok_;
+    }
+    // The reader of standard output gone is a write that fails (EPIPE), said
+    // and ended with status 1, not a silent death with the port configured.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 SignalWatch::~SignalWatch() {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (const int signal : kEndingSignals) ::signal(signal, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     if (signalPipe[0] >= 0) ::close(signalPipe[0]);
     if (signalPipe[1] >= 0) ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

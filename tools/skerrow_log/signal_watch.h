@@ -4,7 +4,8 @@
 
 namespace skerrow {
 
-// SIGINT and SIGTERM turned into a readable pipe and a flag, installed
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT turned into a readable pipe and a flag,
+// with SIGPIPE ignored (a vanished reader is a failed write), installed
 // explicitly (also where the parent ignored SIGINT) and for the whole run, so
 // that no signal arrives while the default action could still kill the
 // program with a port half configured. Without SA_RESTART, so a write blocked

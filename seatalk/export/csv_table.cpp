@@ -1,0 +1,146 @@
+#include "seatalk/export/csv_table.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "seatalk/dictionary/datagram_dictionary.h"
+#include "seatalk/output/json_lines.h"
+#include "seatalk/output/value_text.h"
+
+namespace skerrow {
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+void AppendValue(std::string& out, const FieldValue& value) {
+    if (const double* number = std::get_if<double>(&value)) {
+        AppendShortest(out, *number);
+    } else if (const bool* flag = std::get_if<bool>(&value)) {
+        out += *flag ? "true" : "false";
+    } else {
+        AppendCsvCell(out, std::get<std::string>(value));
+    }
+}
+
+}  // namespace
+
+void AppendCsvCell(std::string& out, std::string_view cell) {
+    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (const char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+CsvTable::CsvTable(std::vector<FieldColumn> columns, std::chrono::microseconds every)
+    : columns_(std::move(columns)),
+      every_(every.count() > 0 ? every : std::chrono::seconds(1)),
+      wholeSeconds_(every_.count() % 1000000 == 0),
+      cells_(columns_.size()),
+      heard_(columns_.size(), false) {
+    text_ += "time";
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        slots_[columns_[i].command].push_back({columns_[i].key, i});
+        text_ += ',';
+        AppendCsvCell(text_, ColumnName(columns_[i]));
+    }
+    text_ += "\r\n";
+}
+
+void CsvTable::Add(std::span<const std::uint8_t> datagram,
+                   std::chrono::system_clock::time_point time) {
+    if (datagram.empty()) return;
+    auto& slots = slots_[datagram[0]];
+    if (slots.empty()) return;
+    Last& last = last_[datagram[0]];
+    if (!last.known ||
+        !std::equal(datagram.begin(), datagram.end(), last.bytes.begin(), last.bytes.end())) {
+        last.bytes.assign(datagram.begin(), datagram.end());
+        last.cells.clear();
+        last.known = true;
+        DatagramDecode& decode = decodes_[datagram[0]];
+        DescribeDatagram(datagram, decode);
+        if (!decode.damaged) {
+            for (Slot& slot : slots) {
+                const DatagramField* field =
+                    slot.hint < decode.fields.size() && decode.fields[slot.hint].key == slot.key
+                        ? &decode.fields[slot.hint]
+                        : decode.Find(slot.key);
+                if (!field) continue;
+                slot.hint = static_cast<std::size_t>(field - decode.fields.data());
+                std::string cell;
+                AppendValue(cell, field->value);
+                last.cells.emplace_back(slot.column, std::move(cell));
+            }
+        }
+    }
+    if (last.cells.empty()) return;
+    const std::int64_t micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+    const std::int64_t interval = FloorDiv(micros, every_.count());
+    if (interval_ && *interval_ != interval) WriteRow();
+    interval_ = interval;
+    for (const auto& [column, cell] : last.cells) {
+        cells_[column] = cell;
+        heard_[column] = true;
+    }
+}
+
+void CsvTable::Finish() {
+    if (interval_) WriteRow();
+}
+
+void CsvTable::WriteRow() {
+    std::string time = Iso8601Utc(std::chrono::system_clock::time_point(
+        std::chrono::microseconds(*interval_ * every_.count())));
+    if (wholeSeconds_) time.erase(19, 4);  // ".000"
+    text_ += time;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        text_ += ',';
+        if (heard_[i]) text_ += cells_[i];
+        heard_[i] = false;
+    }
+    text_ += "\r\n";
+    interval_.reset();
+}
+
+void CsvColumnSurvey::Add(std::span<const std::uint8_t> datagram) {
+    if (datagram.empty()) return;
+    auto& last = last_[datagram[0]];
+    if (std::equal(datagram.begin(), datagram.end(), last.begin(), last.end())) return;
+    last.assign(datagram.begin(), datagram.end());
+    DatagramDecode& decode = decodes_[datagram[0]];
+    DescribeDatagram(datagram, decode);
+    if (decode.damaged) return;
+    auto& heard = heard_[decode.command];
+    for (std::size_t i = 0; i < decode.fields.size(); ++i) {
+        const DatagramField& field = decode.fields[i];
+        // Most datagrams give the fields of the first one, in its order.
+        if (i < heard.size() && heard[i].key == field.key) continue;
+        bool known = false;
+        for (const auto& column : heard) {
+            if (column.key == field.key) {
+                known = true;
+                break;
+            }
+        }
+        if (!known) heard.push_back({decode.command, field.key, field.unit.value_or("")});
+    }
+}
+
+std::vector<FieldColumn> CsvColumnSurvey::Columns() const {
+    std::vector<FieldColumn> columns;
+    for (const auto& heard : heard_) columns.insert(columns.end(), heard.begin(), heard.end());
+    SortAsCatalogue(columns);
+    return columns;
+}
+
+}  // namespace skerrow
