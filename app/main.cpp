@@ -2,9 +2,9 @@
 #include <QSettings>
 #include <memory>
 
-#include "app/monitor_window.h"
-#include "app/qt_message_boxes.h"
-#include "app/termination_signals.h"
+#include "app/main_window/monitor_window.h"
+#include "app/main_window/qt_message_boxes.h"
+#include "app/main_window/termination_signals.h"
 #include "locale/system_locale.h"
 
 int main(int argc, char** argv) {

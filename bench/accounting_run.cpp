@@ -21,8 +21,8 @@
 #include <string_view>
 #include <thread>
 
-#include "app/log_buffer.h"
-#include "app/spill_file.h"
+#include "app/log_view/log_buffer.h"
+#include "app/log_view/spill_file.h"
 #include "monitor/monitor_core.h"
 #include "seatalk/framing/hex_text.h"
 #include "seatalk/framing/log_text_writer.h"

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "app/bus_overview_window.h"
+#include "app/overview/bus_overview_window.h"
 #include "monitor/monitor_core.h"
 #include "seatalk/simulate/bus_generator.h"
 

@@ -40,8 +40,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_view.h"
-#include "app/spill_file.h"
+#include "app/log_view/log_view.h"
+#include "app/log_view/spill_file.h"
 
 namespace {
 

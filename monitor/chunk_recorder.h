@@ -6,8 +6,8 @@
 namespace skerrow {
 
 // Where the run records what it reads: a timed recording's chunks, each with
-// its offset from the recording's start. skerrow-log's file and the window's
-// writer thread implement it.
+// its offset from the recording's start. RecordingWriter implements it, on
+// the reading thread for skerrow-log and on a thread of its own for the window.
 class ChunkRecorder {
 public:
     // False when the recording failed; the run then ends or says so.

@@ -1,6 +1,6 @@
 // Log lines drawn from the glyph table look exactly as the same text shaped
 // and drawn by Qt, and anything the table cannot draw is left to the shaper.
-#include "app/ascii_glyphs.h"
+#include "app/log_view/ascii_glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <functional>
 
-#include "app/log_view.h"
+#include "app/log_view/log_view.h"
 
 namespace skerrow {
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "app/bus_overview_window.h"
-#include "app/overview_cells.h"
+#include "app/overview/bus_overview_window.h"
+#include "app/overview/overview_cells.h"
 #include "seatalk/overview/field_text.h"
 #include "tests/support/event_loop.h"
 

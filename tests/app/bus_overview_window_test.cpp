@@ -1,4 +1,4 @@
-#include "app/bus_overview_window.h"
+#include "app/overview/bus_overview_window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <optional>
 #include <set>
 
-#include "app/monitor_window.h"
-#include "app/overview_cells.h"
+#include "app/main_window/monitor_window.h"
+#include "app/overview/overview_cells.h"
 #include "seatalk/simulate/bus_generator.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"

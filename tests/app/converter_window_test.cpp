@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/bus_overview_window.h"
-#include "app/log_view.h"
-#include "app/monitor_window.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/monitor_window.h"
+#include "app/overview/bus_overview_window.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/free_port.h"
 #include "tests/support/recording_message_boxes.h"

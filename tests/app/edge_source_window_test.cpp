@@ -9,10 +9,10 @@
 #include <fstream>
 #include <regex>
 
-#include "app/bus_overview_window.h"
-#include "app/log_view.h"
-#include "app/monitor_window.h"
-#include "app/steady_label.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/monitor_window.h"
+#include "app/overview/bus_overview_window.h"
+#include "app/overview/steady_label.h"
 #include "gpio/gpio_line.h"
 #include "seatalk/edges/edge_file.h"
 #include "tests/seatalk/edge_wire.h"

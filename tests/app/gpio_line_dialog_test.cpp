@@ -1,6 +1,6 @@
 // The question the window asks before it listens on a GPIO pin, and how the
 // answer is remembered.
-#include "app/gpio_line_dialog.h"
+#include "app/main_window/gpio_line_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/log_buffer.h"
+#include "app/log_view/log_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/log_view.h"
-#include "app/main_window.h"
-#include "app/spill_file.h"
+#include "app/log_view/log_view.h"
+#include "app/log_view/spill_file.h"
+#include "app/main_window/main_window.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/memory_spill_store.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_buffer.h"
+#include "app/log_view/log_buffer.h"
 
 namespace skerrow::testing {
 

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/find_bar.h"
-#include "app/log_saver.h"
-#include "app/log_view.h"
+#include "app/log_view/find_bar.h"
+#include "app/log_view/log_saver.h"
+#include "app/log_view/log_view.h"
 #include "tests/app/recording_log_dialogs.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"

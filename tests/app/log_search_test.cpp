@@ -1,4 +1,4 @@
-#include "app/log_search.h"
+#include "app/log_view/log_search.h"
 
 #include <gtest/gtest.h>
 

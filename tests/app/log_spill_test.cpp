@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_buffer.h"
-#include "app/spill_file.h"
+#include "app/log_view/log_buffer.h"
+#include "app/log_view/spill_file.h"
 #include "tests/app/log_lines.h"
 #include "tests/support/memory_spill_store.h"
 #include "tests/support/temp_dir.h"

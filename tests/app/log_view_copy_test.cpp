@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "app/log_copy.h"
-#include "app/log_saver.h"
-#include "app/log_view.h"
+#include "app/log_view/log_copy.h"
+#include "app/log_view/log_saver.h"
+#include "app/log_view/log_view.h"
 #include "tests/app/recording_log_dialogs.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/memory_spill_store.h"

@@ -1,4 +1,4 @@
-#include "app/log_view.h"
+#include "app/log_view/log_view.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <QScrollBar>
 #include <string>
 
-#include "app/find_bar.h"
+#include "app/log_view/find_bar.h"
 #include "tests/app/recording_log_dialogs.h"
 #include "tests/support/event_loop.h"
 

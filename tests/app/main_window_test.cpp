@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/main_window/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "app/check_value.h"
-#include "app/twips.h"
+#include "app/main_window/check_value.h"
+#include "app/main_window/twips.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/temp_dir.h"

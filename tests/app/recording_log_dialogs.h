@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/log_view_dialogs.h"
+#include "app/log_view/log_view_dialogs.h"
 
 namespace skerrow::testing {
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "app/bus_overview_window.h"
-#include "app/log_view.h"
-#include "app/main_window.h"
-#include "app/monitor_window.h"
-#include "app/recording_panel.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/monitor_window.h"
+#include "app/overview/bus_overview_window.h"
+#include "app/recording/recording_panel.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
 #include "seatalk/recording/recording_format.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/bus_overview_window.h"
-#include "app/log_view.h"
-#include "app/main_window.h"
-#include "app/recording_panel.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/main_window.h"
+#include "app/overview/bus_overview_window.h"
+#include "app/recording/recording_panel.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/read_recording.h"

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/log_view.h"
-#include "app/main_window.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/main_window.h"
 #include "seatalk/framing/hex_text.h"
 #include "seatalk/simulate/bus_generator.h"
 #include "seatalk/simulate/marked_stream_writer.h"

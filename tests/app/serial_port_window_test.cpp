@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/log_view.h"
-#include "app/main_window.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/main_window.h"
 #include "seatalk/framing/hex_text.h"
 #include "serial/adapter_notes.h"
 #include "serial/device_scan.h"

@@ -1,7 +1,7 @@
 // "Share on the network" in the bus overview window: the window serves the
 // lines skerrow-log gives for the same datagrams, says plainly when the port
 // cannot be had, and ends its clients when sharing stops or the window closes.
-#include "app/share_panel.h"
+#include "app/sharing/share_panel.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/bus_overview_window.h"
+#include "app/overview/bus_overview_window.h"
 #include "seatalk/framing/marked_stream.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"

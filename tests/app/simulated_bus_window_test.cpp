@@ -9,8 +9,8 @@
 #include <array>
 #include <filesystem>
 
-#include "app/log_view.h"
-#include "app/monitor_window.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/monitor_window.h"
 #include "seatalk/framing/log_text_writer.h"
 #include "seatalk/framing/receive_pipeline.h"
 #include "seatalk/simulate/bus_generator.h"

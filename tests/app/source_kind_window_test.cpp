@@ -5,8 +5,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/log_view.h"
-#include "app/monitor_window.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/monitor_window.h"
 #include "gpio/gpio_line.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_source_kind.h"

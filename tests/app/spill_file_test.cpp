@@ -1,6 +1,6 @@
 // The log's file on disk: where and how it is made, that it goes with its
 // window, and that a start removes what dead instances left, and nothing else.
-#include "app/spill_file.h"
+#include "app/log_view/spill_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

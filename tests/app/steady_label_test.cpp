@@ -1,4 +1,4 @@
-#include "app/steady_label.h"
+#include "app/overview/steady_label.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_view.h"
-#include "app/main_window.h"
+#include "app/log_view/log_view.h"
+#include "app/main_window/main_window.h"
 #include "seatalk/framing/hex_text.h"
 #include "tests/support/fake_serial_port.h"
 #include "tests/support/recording_message_boxes.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/spill_store.h"
+#include "app/log_view/spill_store.h"
 
 namespace skerrow::testing {
 

@@ -20,13 +20,13 @@
 
 #include "locale/system_locale.h"
 #include "monitor/monitor_core.h"
+#include "monitor/recording_writer.h"
 #include "seatalk/export/field_catalogue.h"
 #include "seatalk/overview/statistics_table.h"
 #include "tools/skerrow_log/cli_options.h"
 #include "tools/skerrow_log/export_sink.h"
 #include "tools/skerrow_log/network_report.h"
 #include "tools/skerrow_log/output_queue.h"
-#include "tools/skerrow_log/record_file.h"
 #include "tools/skerrow_log/signal_watch.h"
 #include "tools/skerrow_log/text_output.h"
 #include "tools/skerrow_log/web_page.h"
@@ -153,7 +153,7 @@ public:
     // fan-out; written after the core's text and closed at the end. `survey`:
     // the first of a CSV's two passes, which leaves remarks on the source to
     // the second.
-    Run(const CliOptions& options, BusSource& source, RecordFile* record, MonitorCore& core,
+    Run(const CliOptions& options, BusSource& source, RecordingWriter* record, MonitorCore& core,
         const SignalWatch* stop, bool sourceHealth, WebPage* web, ExportSink* exportSink = nullptr,
         bool survey = false)
         : options_(options),
@@ -199,6 +199,11 @@ private:
         OutputFailed();
         return false;
     }
+    void RecordingFailed() {
+        std::cerr << "skerrow-log: cannot write the recording " << record_->Path() << ": "
+                  << record_->Failure().value_or("") << "\n";
+        status_ = 1;
+    }
     void OutputFailed() {
         // A write cut short by SIGINT or SIGTERM is the end the user asked for.
         if (errno == EINTR && stop_ && stop_->Received()) return;
@@ -209,7 +214,7 @@ private:
 
     const CliOptions& options_;
     BusSource& source_;
-    RecordFile* record_;
+    RecordingWriter* record_;
     MonitorCore& core_;
     const SignalWatch* stop_;
     // Whether --stats adds what the source says of itself (a converter's
@@ -235,8 +240,7 @@ bool Run::Begin() {
     }
     if (record_) {
         if (!record_->Begin(traits_.header)) {
-            std::cerr << "skerrow-log: " << record_->Message() << "\n";
-            status_ = 1;
+            RecordingFailed();
             return false;
         }
         core_.StartRecording(*record_, traits_.origin);
@@ -285,8 +289,7 @@ int Run::Go() {
     const BusSource::Deliver deliver = [this](const ReadChunk& chunk) {
         if (export_) export_->SetTime(chunk.wall);
         if (!core_.ChunkRead(chunk)) {
-            std::cerr << "skerrow-log: " << record_->Message() << "\n";
-            status_ = 1;
+            RecordingFailed();
             stopped_ = true;
             return false;
         }
@@ -433,14 +436,22 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
             ExportSink::Csv(std::move(columns), std::chrono::microseconds(options.everyMicros));
     }
 
-    std::unique_ptr<RecordFile> record;
+    // Written as read, so that a failing write ends the run at once.
+    std::unique_ptr<RecordingWriter> record;
     if (options.recordPath) {
-        record = std::make_unique<RecordFile>();
-        const auto refusal =
-            record->Open(*options.recordPath, options.simulate ? "" : options.source);
-        if (refusal != RecordFile::Refusal::None) {
-            std::cerr << "skerrow-log: " << record->Message() << "\n";
-            return refusal == RecordFile::Refusal::Usage ? 2 : 1;
+        RecordingTarget refused;
+        record = RecordingWriter::Open(*options.recordPath, options.simulate ? "" : options.source,
+                                       RecordingWriter::Mode::Synchronous, refused);
+        if (!record) {
+            // A path the system cannot write is a failure; any other refusal
+            // is a wrong command line.
+            if (refused.refusal == RecordingTarget::Refusal::CannotWrite) {
+                std::cerr << "skerrow-log: " << refused.error << "\n";
+                return 1;
+            }
+            std::cerr << "skerrow-log: --record "
+                      << RefusalText(*options.recordPath, refused.refusal) << "\n";
+            return 2;
         }
     }
 
