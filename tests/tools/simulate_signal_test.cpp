@@ -56,4 +56,21 @@ TEST(SkerrowLogSimulate, InterruptAndTerminateEndWithStatusZero) {
     }
 }
 
+// A replay from standard input ends on SIGTERM as every other source does:
+// exit 0, and the overview of what was read.
+TEST(SkerrowLogSignals, StandardInputReplayEndsWithItsOverview) {
+    SkerrowLogProcess::Setup setup;
+    setup.args = {"--stats", "--no-hex", "-"};
+    setup.inputPipe = true;
+    SkerrowLogProcess replay(setup);
+    ASSERT_GT(replay.Pid(), 0);
+    // A depth datagram as a port marks it; the pipe stays open.
+    const unsigned char depth[] = {0xFF, 0x00, 0x00, 0x02, 0x00, 0x7A, 0x00};
+    ASSERT_EQ(write(replay.Input(), depth, sizeof depth), static_cast<ssize_t>(sizeof depth));
+    ASSERT_TRUE(replay.OutputReaches("DBT", std::chrono::seconds(5)));
+    kill(replay.Pid(), SIGTERM);
+    EXPECT_EQ(replay.Finish(), 0);
+    EXPECT_NE(replay.errors.find("total datagrams 1"), std::string::npos) << replay.errors;
+}
+
 }  // namespace

@@ -488,17 +488,13 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     }
 
     const std::unique_ptr<BusSource> source = kind->make(RequestOf(options));
-    // SIGINT and SIGTERM end a live source, the simulated bus, and a replay
-    // that serves the network, records or plays at a pace cleanly: the
-    // clients get what was read, the recording is closed whole, exit 0.
-    // Watched from before a device is opened, so a signal never kills the
-    // program with the port half configured.
+    // SIGINT and SIGTERM end every run the same way, whatever the source:
+    // what was read is written, the clients get it, the recording is closed
+    // whole, the overview comes last, exit 0. Watched from before a device is
+    // opened, so a signal never kills the program with the port half
+    // configured.
     std::optional<SignalWatch> stop;
-    if (options.simulate || kind->name == kSerialDeviceKind || kind->name == kGpioKind ||
-        NamesConverter(options.source) || options.servePort || options.udpTarget ||
-        options.webPort || record || options.pace > 0 || exportSink) {
-        stop.emplace();
-    }
+    stop.emplace();
     if (stop && stop->Received()) return 0;
     if (!source->Open()) {
         std::cerr << "skerrow-log: " << source->Message() << "\n";
