@@ -134,18 +134,7 @@ BusSource::Status RecordingSource::Read(const Deliver& deliver) {
     buffered_ = false;
     if (Sentences()) {
         if (started_) return DeliverSentences(deliver);
-        if (request_.pace > 0 || request_.from || request_.to) {
-            return Fail(request_.name +
-                            " holds a converter's sentences, without times; --pace, --from and "
-                            "--to need a timed recording",
-                        true);
-        }
-        startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-        started_ = true;
-        buffered_ = true;
-        return Status::Reading;
+        return Begin(" holds a converter's sentences, without times");
     }
     if (!sentences_ && !endOfInput_) return Status::Reading;
     const auto kind = reader_.GetKind();
@@ -156,19 +145,7 @@ BusSource::Status RecordingSource::Read(const Deliver& deliver) {
         if (kind == RecordingReader::Kind::Undecided || (Timed() && !reader_.Header())) {
             return endOfInput_ ? Status::Ended : Status::Reading;
         }
-        if (!Timed() && (request_.pace > 0 || request_.from || request_.to)) {
-            return Fail(request_.name +
-                            " is a bare marked stream without times; --pace, --from and --to "
-                            "need a timed recording",
-                        true);
-        }
-        startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-        started_ = true;
-        buffered_ = true;
-        // The run takes the traits before the first chunk.
-        return Status::Reading;
+        return Begin(Timed() ? nullptr : " is a bare marked stream without times");
     }
     const Status status = Timed() ? DeliverTimed(deliver) : DeliverBare(deliver);
     if (status != Status::Reading) return status;
@@ -182,6 +159,23 @@ BusSource::Status RecordingSource::Read(const Deliver& deliver) {
         }
         return Timed() ? EndOfSelection() : Status::Ended;
     }
+    return Status::Reading;
+}
+
+// The read that told what the input is: input without times (named by
+// `withoutTimes`) refuses --pace, --from and --to; otherwise the run starts
+// now, and takes the traits before the first chunk.
+BusSource::Status RecordingSource::Begin(const char* withoutTimes) {
+    if (withoutTimes && (request_.pace > 0 || request_.from || request_.to)) {
+        return Fail(
+            request_.name + withoutTimes + "; --pace, --from and --to need a timed recording",
+            true);
+    }
+    startMicros_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    started_ = true;
+    buffered_ = true;
     return Status::Reading;
 }
 

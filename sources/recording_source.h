@@ -45,6 +45,7 @@ private:
     // once the first bytes have told which.
     void Take(std::span<const std::uint8_t> bytes);
     Status DeliverSentences(const Deliver& deliver);
+    Status Begin(const char* withoutTimes);
     bool FromStandardInput() const { return request_.name == "-"; }
     // Reads once more from the descriptor; false with the failure set.
     bool ReadMore(Status& failure);
