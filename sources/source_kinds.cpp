@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "gpio/gpio_line.h"
@@ -172,10 +173,13 @@ std::vector<PortEntry> SourceKinds::PortEntries() const {
 }
 
 std::string SourceKinds::Help() const {
+    // The forms in one column as wide as the longest.
+    std::size_t width = 14;
+    for (const SourceKind& kind : kinds_) width = std::max(width, kind.form.size());
     std::string text;
     for (const SourceKind& kind : kinds_) {
         std::string form = kind.form;
-        if (form.size() < 14) form.resize(14, ' ');
+        form.resize(width, ' ');
         text += "  " + form + " " + kind.help + "\n";
     }
     return text;

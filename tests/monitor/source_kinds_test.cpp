@@ -55,7 +55,8 @@ TEST(SourceKinds, AKindAddedLaterIsAskedFirstAndOffersItsPortEntry) {
     EXPECT_EQ(kinds.PortEntries()[0].name, "FAKE");
     EXPECT_EQ(kinds.PortEntries()[1].name, kConverterEntryName);
     EXPECT_EQ(kinds.OfPortEntry("FAKE"), kinds.Resolve("fake:3"));
-    EXPECT_NE(kinds.Help().find("  fake:N         N speed datagrams, then the end\n"),
+    // The forms in one column as wide as the longest (udp:[ADDR:]PORT).
+    EXPECT_NE(kinds.Help().find("  fake:N          N speed datagrams, then the end\n"),
               std::string::npos)
         << kinds.Help();
 
