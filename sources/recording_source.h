@@ -63,7 +63,6 @@ private:
     RecordingReader reader_;
     bool started_ = false;
     bool endOfInput_ = false;
-    bool toReached_ = false;
     // Whether a chunk lay between --from and --to, and the offsets of the
     // first and last chunk read, to say where the recording lies when none did.
     bool selectedAny_ = false;
