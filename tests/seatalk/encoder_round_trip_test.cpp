@@ -112,7 +112,7 @@ TEST(EncoderRoundTrip, TimeDateWaypointNavigation) {
     for (int h = 0; h < 24; h += 5) {
         for (int m = 0; m < 60; m += 13) {
             for (int s = 0; s < 60; s += 11) {
-                char expected[32];
+                char expected[64];
                 std::snprintf(expected, sizeof expected, "GMT :%02d:%02d:%02d HH:MM:SS", h, m, s);
                 EXPECT_EQ(Read(EncodeTime54(h, m, s), context), expected);
             }
@@ -120,7 +120,7 @@ TEST(EncoderRoundTrip, TimeDateWaypointNavigation) {
     }
     for (int year = 2000; year < 2256; year += 37) {
         for (int month = 1; month <= 12; month += 5) {
-            char expected[32];
+            char expected[64];
             std::snprintf(expected, sizeof expected, "GMT :%04d%02d%02d  YYYYMMDD", year, month,
                           28);
             EXPECT_EQ(Read(EncodeDate56(year, month, 28), context), expected);
