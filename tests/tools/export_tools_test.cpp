@@ -96,7 +96,10 @@ TEST_F(Exports, GpxTrackLoadsIntoGpsbabelWithTheSamePoints) {
     std::vector<TrackPoint> written;
     const std::regex point(R"re(<trkpt lat="([^"]+)" lon="([^"]+)"><time>([^<]+)Z</time>)re");
     for (std::sregex_iterator it(gpx.out.begin(), gpx.out.end(), point), end; it != end; ++it) {
-        written.push_back({std::stod(it->str(1)), std::stod(it->str(2)), it->str(3)});
+        // gpsbabel's table leaves out the milliseconds of a whole second.
+        std::string time = it->str(3);
+        if (time.ends_with(".000")) time.erase(time.size() - 4);
+        written.push_back({std::stod(it->str(1)), std::stod(it->str(2)), time});
     }
     ASSERT_GT(written.size(), 1000u) << "an hour under way gives a point about every second";
 
