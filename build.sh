@@ -119,13 +119,16 @@ case "${1:-}" in
         failed=()
         for test in build/tests/seatalk_tests build/tests/serial_tests build/tests/gpio_tests \
             build/tests/network_tests \
-            build/tests/app_tests "build/tests/tool_tests --gtest_filter=-NetworkServe.*" \
+            build/tests/app_tests \
+            "build/tests/tool_tests --gtest_filter=-NetworkServe.*:TcpServer.OutOfDescriptors*" \
             "build/bench/skerrow_accounting --seconds 60 --rss-allowance-mb 1024"; do
             echo "== valgrind $test"
             # The entry holds the program's arguments; valgrind's own memory
             # counts in the accounting run's peak, hence its larger allowance.
             # The network test times clients against a server at full speed
             # in a child process: under valgrind only its clients would slow.
+            # The descriptor-limit test lowers RLIMIT_NOFILE, which valgrind
+            # emulates around descriptors of its own.
             # shellcheck disable=SC2086
             QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=1 \
                 --leak-check=full --errors-for-leak-kinds=definite \
