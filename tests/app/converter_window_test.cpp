@@ -21,19 +21,6 @@
 namespace skerrow {
 namespace {
 
-int ListenOnLoopback(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd, 2), 0);
-    return fd;
-}
-
 class ConverterWindow : public ::testing::Test {
 protected:
     ConverterWindow()
@@ -60,7 +47,8 @@ protected:
 
 TEST_F(ConverterWindow, AsksRemembersAndHearsATcpConverter) {
     const std::uint16_t port = testing::FreePort();
-    const int listener = ListenOnLoopback(port);
+    const int listener = testing::ListenOnLoopback(port, SOCK_NONBLOCK);
+    ASSERT_GE(listener, 0);
     const std::string target = "tcp:127.0.0.1:" + std::to_string(port);
     answer = target;
     OpenConverter();

@@ -22,19 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-int Listen(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd, 4), 0);
-    return fd;
-}
-
 void SendAll(int fd, const std::string& text) {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -138,7 +125,8 @@ TEST(TcpLineClient, ReconnectsWithBackOffAndLosesNothingFromALiveConnection) {
 
     // The server comes: connected within the longest wait, and everything it
     // sends arrives in order, a stall in the middle changing nothing.
-    int listener = Listen(port);
+    int listener = testing::ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
     ASSERT_TRUE(client.RunUntil([&] { return client.State() == TcpLineClient::State::Connected; }));
     const int first = Accept(listener);
     ASSERT_GE(first, 0);
@@ -172,7 +160,8 @@ TEST(TcpLineClient, ReconnectsWithBackOffAndLosesNothingFromALiveConnection) {
         << client.messages[3];
 
     // And back again.
-    listener = Listen(port);
+    listener = testing::ListenOnLoopback(port);
+    ASSERT_GE(listener, 0);
     ASSERT_TRUE(client.RunUntil([&] { return client.State() == TcpLineClient::State::Connected; }));
     const int second = Accept(listener);
     ASSERT_GE(second, 0);

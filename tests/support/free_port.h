@@ -23,4 +23,23 @@ inline std::uint16_t FreePort() {
     return ntohs(address.sin_port);
 }
 
+// A TCP socket listening on loopback `port` (with `flags` such as
+// SOCK_NONBLOCK), as a converter's or gateway's server; -1 when it cannot.
+inline int ListenOnLoopback(std::uint16_t port, int flags = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    if (fd < 0) return -1;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace skerrow::testing
