@@ -20,6 +20,7 @@
 
 #include "seatalk/edges/edge_decoder.h"
 #include "seatalk/edges/edge_file.h"
+#include "well_formed_marks.h"
 
 namespace {
 
@@ -50,21 +51,6 @@ Read ReadFile(std::string_view text, std::span<const std::uint8_t> sizes) {
     if (read.ok) read.ok = reader.Finish(read.records);
     read.error = reader.Error();
     return read;
-}
-
-bool WellFormedMarks(std::span<const std::uint8_t> stream) {
-    for (std::size_t i = 0; i < stream.size(); ++i) {
-        if (stream[i] != 0xFF) continue;
-        if (i + 1 >= stream.size()) return false;
-        if (stream[i + 1] == 0xFF) {
-            ++i;
-        } else if (stream[i + 1] == 0x00 && i + 2 < stream.size()) {
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 struct Decoded {

@@ -21,6 +21,7 @@
 #include "seatalk/framing/event_framer.h"
 #include "seatalk/framing/marked_stream.h"
 #include "seatalk/framing/receive_pipeline.h"
+#include "well_formed_marks.h"
 
 namespace {
 
@@ -44,22 +45,6 @@ std::vector<std::uint8_t> Encode(const std::vector<ReceivedByte>& bytes) {
         }
     }
     return stream;
-}
-
-// True when every FF starts a complete mark: FF FF, or FF 00 and a byte.
-bool WellFormed(std::span<const std::uint8_t> stream) {
-    for (std::size_t i = 0; i < stream.size(); ++i) {
-        if (stream[i] != 0xFF) continue;
-        if (i + 1 >= stream.size()) return false;
-        if (stream[i + 1] == 0xFF) {
-            ++i;
-        } else if (stream[i + 1] == 0x00 && i + 2 < stream.size()) {
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 struct Event {
@@ -169,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(chunked == whole);
     Require(!decoder.InsideMark());
 
-    const bool wellFormed = WellFormed(stream);
+    const bool wellFormed = WellFormedMarks(stream);
     if (wellFormed) Require(!endsInsideMark);
     const std::vector<std::uint8_t> again = Encode(whole);
     Require(skerrow::DecodeMarkedStream(again) == whole);
