@@ -107,6 +107,22 @@ void PipelineAlone(benchmark::State& state) {
 }
 BENCHMARK(PipelineAlone)->Arg(3600)->Arg(86400)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The stream through a CSV table of `columns`, a row a second: the bytes of
+// table it writes, taken after each read as skerrow-log writes them.
+std::uint64_t CsvTableBytes(const std::vector<std::uint8_t>& stream,
+                            std::vector<skerrow::FieldColumn> columns) {
+    std::uint64_t out = 0;
+    skerrow::CsvTable table(std::move(columns), std::chrono::seconds(1));
+    Replay(
+        stream, [&](auto bytes, Time time) { table.Add(bytes, time); },
+        [&] {
+            out += table.Text().size();
+            table.Text().clear();
+        });
+    table.Finish();
+    return out + table.Text().size();
+}
+
 void CsvChosenFields(benchmark::State& state) {
     const auto& stream = FullLoadStream(static_cast<double>(state.range(0)));
     std::string error;
@@ -114,15 +130,7 @@ void CsvChosenFields(benchmark::State& state) {
         "depth_m,apparent_wind_angle,apparent_wind_speed,speed_through_water,heading", error);
     std::uint64_t out = 0;
     for (auto _ : state) {
-        skerrow::CsvTable table(columns, std::chrono::seconds(1));
-        Replay(
-            stream, [&](auto bytes, Time time) { table.Add(bytes, time); },
-            [&] {
-                out += table.Text().size();
-                table.Text().clear();
-            });
-        table.Finish();
-        out += table.Text().size();
+        out += CsvTableBytes(stream, columns);
     }
     Finish(state, stream, out);
 }
@@ -135,15 +143,7 @@ void CsvEveryFieldHeard(benchmark::State& state) {
         skerrow::CsvColumnSurvey survey;
         Replay(
             stream, [&](auto bytes, Time) { survey.Add(bytes); }, [] {});
-        skerrow::CsvTable table(survey.Columns(), std::chrono::seconds(1));
-        Replay(
-            stream, [&](auto bytes, Time time) { table.Add(bytes, time); },
-            [&] {
-                out += table.Text().size();
-                table.Text().clear();
-            });
-        table.Finish();
-        out += table.Text().size();
+        out += CsvTableBytes(stream, survey.Columns());
     }
     Finish(state, stream, out);
 }
