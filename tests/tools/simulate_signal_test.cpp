@@ -56,6 +56,23 @@ TEST(SkerrowLogSimulate, InterruptAndTerminateEndWithStatusZero) {
     }
 }
 
+// The overview comes at the end of a simulation however it ends: SIGINT and
+// SIGTERM too, after the last of the log.
+TEST(SkerrowLogSimulate, StatsEndWithTheOverviewOnEitherSignal) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SkerrowLogProcess::Setup setup = Simulation(false, false);
+        setup.args.push_back("--stats");
+        SkerrowLogProcess simulation(setup);
+        ASSERT_TRUE(simulation.OutputReaches("20 01", std::chrono::seconds(5))) << signal;
+        kill(simulation.Pid(), signal);
+        EXPECT_EQ(simulation.Finish(), 0) << signal;
+        EXPECT_NE(simulation.errors.find("Speed through water"), std::string::npos)
+            << simulation.errors;
+        EXPECT_NE(simulation.errors.find("total datagrams"), std::string::npos)
+            << simulation.errors;
+    }
+}
+
 // A replay from standard input ends on SIGTERM as every other source does:
 // exit 0, and the overview of what was read.
 TEST(SkerrowLogSignals, StandardInputReplayEndsWithItsOverview) {
