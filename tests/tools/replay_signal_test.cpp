@@ -1,16 +1,19 @@
 // A replay answers its signals whatever it waits for: a standard output that
-// nobody reads. SIGINT and SIGTERM end the run as usual (the recording whole,
-// exit 0). The limits below only catch a run that hangs.
+// nobody reads, or the next chunk of a paced recording far ahead. SIGINT and
+// SIGTERM end the run as usual (the recording whole, exit 0), SIGUSR1 gives
+// the overview at once. The limits below only catch a run that hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "seatalk/recording/recording_format.h"
 #include "tests/support/free_port.h"
 #include "tests/support/read_recording.h"
 #include "tests/support/skerrow_log_process.h"
@@ -31,6 +34,22 @@ bool PipeHolds(int fd, int bytes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// Reads standard error as it comes until it holds `text` (within the limit).
+bool ErrorsReach(SkerrowLogProcess& run, const std::string& text, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (run.errors.find(text) == std::string::npos && Clock::now() < deadline) {
+        run.ReadErrors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return run.errors.find(text) != std::string::npos;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // Ten simulated minutes of the bus as a timed recording: far more log text
@@ -87,6 +106,35 @@ TEST_F(BlockedReplay, SignalsEndTheRunWhileStandardOutputIsNeverRead) {
             EXPECT_EQ(copied.unread, 0u) << name;
             EXPECT_FALSE(copied.chunks.empty()) << name;
         }
+    }
+}
+
+// A paced replay in a minute's gap between two chunks: SIGUSR1 gives the
+// overview while it waits, SIGINT and SIGTERM end it, long before the next.
+TEST(PacedReplay, AnswersSignalsInALongGap) {
+    skerrow::testing::TempDir dir;
+    const std::string path = dir.path() + "/gap.rec";
+    std::vector<std::uint8_t> file = skerrow::EncodeRecordingHeader({0, "SIM", ""});
+    skerrow::AppendRecordedChunks(file, 0,
+                                  std::vector<std::uint8_t>{0xFF, 0x00, 0x20, 0x01, 0x40, 0x00});
+    skerrow::AppendRecordedChunks(file, 60'000'000,
+                                  std::vector<std::uint8_t>{0xFF, 0x00, 0x20, 0x01, 0x41, 0x00});
+    WriteFile(path, file);
+    for (const int ending : {SIGTERM, SIGINT}) {
+        SkerrowLogProcess::Setup setup;
+        setup.args = {"--stats", "--pace", "1", path};
+        SkerrowLogProcess run(setup);
+        ASSERT_TRUE(run.OutputReaches("20 01 40 00", kHangs)) << run.output;
+        ::kill(run.Pid(), SIGUSR1);
+        EXPECT_TRUE(ErrorsReach(run, "total datagrams 1", kHangs)) << run.errors;
+        const std::size_t overview = run.errors.size();
+        ::kill(run.Pid(), ending);
+        EXPECT_EQ(run.ExitStatus(kHangs), 0) << strsignal(ending);
+        EXPECT_EQ(run.Finish(), 0);
+        // The final overview after the asked one, and the chunk a minute on
+        // never played.
+        EXPECT_NE(run.errors.find("total datagrams 1", overview), std::string::npos) << run.errors;
+        EXPECT_EQ(run.output.find("20 01 41 00"), std::string::npos);
     }
 }
 
