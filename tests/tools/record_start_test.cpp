@@ -1,5 +1,6 @@
 // --record and a start that fails: an existing file is left as it was, and a
 // file made for the run goes again; only a run that starts empties the file.
+// A replay of --from and --to starts with the first chunk they select.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -55,6 +56,14 @@ TEST(RecordStart, AFailedStartLeavesTheRecordingAsItWas) {
     const std::string existing = dir.path() + "/yesterday.rec";
     const std::string kept = "yesterday's recording";
     const HeldPort held;
+    // A timed recording of one chunk at its start.
+    const std::string timed = dir.path() + "/one-chunk.rec";
+    std::vector<std::uint8_t> file = skerrow::EncodeRecordingHeader({0, "SIM", ""});
+    skerrow::AppendRecordedChunks(file, 0,
+                                  std::vector<std::uint8_t>{0xFF, 0x00, 0x20, 0x01, 0x40, 0x00});
+    std::ofstream(timed, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     struct Case {
         std::string args;
         const char* what;
@@ -63,6 +72,8 @@ TEST(RecordStart, AFailedStartLeavesTheRecordingAsItWas) {
         {dir.path() + "/no-such-source.bin", "a missing SOURCE"},
         {"--output nmea0183 --serve tcp:" + std::to_string(held.Port()) + " --simulate",
          "a port in use"},
+        // Nothing to record: not even a header is written.
+        {"--from 9s '" + timed + "'", "a range that selects nothing"},
     };
     for (const Case& c : cases) {
         std::ofstream(existing, std::ios::trunc) << kept;

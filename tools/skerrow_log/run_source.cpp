@@ -172,6 +172,8 @@ private:
     // Once the source knows what it is: the run takes its grouping and the
     // recording its header.
     bool Begin();
+    // The recording's header, and the chunks from now on.
+    bool StartRecording();
     enum class Next { Read, Again, End };
     // Waits as the source says: whether it is time to read, to wait again (a
     // signal, standard output took text), or to end the run.
@@ -225,6 +227,7 @@ private:
     bool survey_;
     SourceTraits traits_;
     bool begun_ = false;
+    bool recording_ = false;
     std::optional<StandardOutput> output_;
     int status_ = 0;
     bool stopped_ = false;  // by a failed recording or output
@@ -238,13 +241,19 @@ bool Run::Begin() {
     if (const std::string warning = source_.Warning(); !warning.empty() && !survey_) {
         std::cerr << "skerrow-log: warning: " << warning << "\n";
     }
-    if (record_) {
-        if (!record_->Begin(traits_.header)) {
-            RecordingFailed();
-            return false;
-        }
-        core_.StartRecording(*record_, traits_.origin);
+    // A replay of a part (--from, --to) starts at its first chunk: a part
+    // that holds none leaves no recording, and an existing file as it was.
+    if (record_ && !options_.from && !options_.to) return StartRecording();
+    return true;
+}
+
+bool Run::StartRecording() {
+    recording_ = true;
+    if (!record_->Begin(traits_.header)) {
+        RecordingFailed();
+        return false;
     }
+    core_.StartRecording(*record_, traits_.origin);
     return true;
 }
 
@@ -288,6 +297,10 @@ int Run::Go() {
     if (options_.stats) WatchStatsSignal();
     const BusSource::Deliver deliver = [this](const ReadChunk& chunk) {
         if (export_) export_->SetTime(chunk.wall);
+        if (record_ && begun_ && !recording_ && !StartRecording()) {
+            stopped_ = true;
+            return false;
+        }
         if (!core_.ChunkRead(chunk)) {
             RecordingFailed();
             stopped_ = true;
