@@ -206,11 +206,11 @@ std::int64_t RecordingSource::OffsetOf(const RecordingMoment& moment) const {
 
 BusSource::Status RecordingSource::EndOfSelection() {
     if (selectedAny_ || (!request_.from && !request_.to)) return Status::Ended;
-    if (!firstOffset_)
+    if (!previousAt_)
         return Fail(request_.name + ": --from and --to select nothing: it holds no chunk");
     char span[96];
     std::snprintf(span, sizeof span, "its chunks lie from %.3f s to %.3f s after its start",
-                  static_cast<double>(*firstOffset_) / 1e6, static_cast<double>(lastOffset_) / 1e6);
+                  static_cast<double>(earliestAt_) / 1e6, static_cast<double>(latestAt_) / 1e6);
     return Fail(request_.name + ": --from and --to select nothing: " + span);
 }
 
@@ -235,13 +235,25 @@ BusSource::Status RecordingSource::DeliverTimed(const Deliver& deliver) {
         if (!chunk) chunk = reader_.Next();
         if (!chunk) return Status::Reading;
         const auto at = static_cast<std::int64_t>(chunk->offsetMicros);
-        if (!firstOffset_) firstOffset_ = at;
-        lastOffset_ = at;
+        // A time before the one before starts a new span (recordings joined
+        // end to end): the run's clock goes on from where it was, by the
+        // same steps as the recorded times.
+        if (previousAt_ && at < *previousAt_) spanShift_ += *previousAt_ - at;
+        previousAt_ = at;
+        earliestAt_ = std::min(earliestAt_, at);
+        latestAt_ = std::max(latestAt_, at);
+        const std::int64_t runAt = at + spanShift_;
+        if (runAt > kLatestRecordingMicros - start) {
+            return Fail(request_.name +
+                        ": the recording is damaged: its spans of times (each begun by a time "
+                        "going backwards) run past the year 2200");
+        }
+        // Every span is looked through: a later one may hold times in range.
         if (request_.from && at < OffsetOf(*request_.from)) continue;
-        if (request_.to && at > OffsetOf(*request_.to)) return EndOfSelection();
+        if (request_.to && at > OffsetOf(*request_.to)) continue;
         selectedAny_ = true;
         if (request_.pace > 0) {
-            const auto due = DueTime(chunk->offsetMicros);
+            const auto due = DueTime(static_cast<std::uint64_t>(runAt));
             if (due > std::chrono::steady_clock::now()) {
                 held_ = std::move(chunk);
                 dueAt_ = due;
@@ -250,8 +262,7 @@ BusSource::Status RecordingSource::DeliverTimed(const Deliver& deliver) {
         }
         const ReadChunk read{
             chunk->bytes,
-            std::chrono::duration_cast<BusTime>(
-                std::chrono::microseconds(static_cast<std::int64_t>(at))),
+            std::chrono::duration_cast<BusTime>(std::chrono::microseconds(runAt)),
             std::chrono::system_clock::time_point(std::chrono::microseconds(start + at)),
             {}};
         if (!deliver(read)) return Status::Reading;

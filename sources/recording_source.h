@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace skerrow {
 // Ready once its first bytes tell whether it is timed. A timed recording
 // delivers its chunks with their recorded times, only those between --from
 // and --to, at the recording's pace scaled by --pace or as fast as possible.
+// A time earlier than the one before starts a new span (recordings joined end
+// to end): --from and --to select in every span, and the run's clock (rates,
+// ages, pace, a copy's times) goes on from the span before; --json keeps the
+// recorded times.
 // A bare marked stream has no times: from a file it runs on the time its
 // characters take on the wire; standard input may be live, so it runs on the
 // steady clock. A converter's sentences ($STALK, $PSMDST: the first non-empty
@@ -63,11 +68,15 @@ private:
     RecordingReader reader_;
     bool started_ = false;
     bool endOfInput_ = false;
-    // Whether a chunk lay between --from and --to, and the offsets of the
-    // first and last chunk read, to say where the recording lies when none did.
+    // Whether a chunk lay between --from and --to, and the earliest and
+    // latest time read, to say where the recording lies when none did.
     bool selectedAny_ = false;
-    std::optional<std::int64_t> firstOffset_;
-    std::int64_t lastOffset_ = 0;
+    std::int64_t earliestAt_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t latestAt_ = 0;
+    // The time of the chunk read last, and what the spans before the current
+    // one add to its times on the run's clock.
+    std::optional<std::int64_t> previousAt_;
+    std::int64_t spanShift_ = 0;
     // The next timed chunk, taken from the reader but not due yet.
     std::optional<RecordedChunk> held_;
     std::chrono::steady_clock::time_point dueAt_;

@@ -221,6 +221,59 @@ TEST_F(MadeRecording, ACopyOfACutKeepsItsTimesAndAFasterPaceKeepsTheText) {
     EXPECT_NE(fast.output.find("20 01 44 00"), std::string::npos);
 }
 
+// A second recording's chunks joined after the first's: its times, from
+// 0.5 s, go back and start a new span. --from and --to select in each span
+// (--to goes on past the first later time), --json keeps the recorded times,
+// and a copy's clock goes on from the span before.
+TEST_F(MadeRecording, JoinedRecordingsAreSelectedSpanBySpan) {
+    std::vector<std::uint8_t> joined;
+    for (std::uint8_t second = 0; second < 3; ++second) {
+        const std::vector<std::uint8_t> depth{
+            0xFF, 0x00, 0x00, 0x02, 0x00, static_cast<std::uint8_t>(0x60 + second), 0x00};
+        skerrow::AppendRecordedChunks(joined, second * 1'000'000ull + 500'000, depth);
+    }
+    std::ofstream(path_, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(joined.data()),
+               static_cast<std::streamsize>(joined.size()));
+    struct Case {
+        std::vector<std::string> cut;
+        std::vector<std::string> times;
+    };
+    const Case cases[] = {
+        {{}, {"00.250", "01.250", "02.250", "03.250", "04.250", "00.500", "01.500", "02.500"}},
+        {{"--to", "1.7"}, {"00.250", "01.250", "00.500", "01.500"}},
+        {{"--from", "1.4", "--to", "2.6"}, {"02.250", "01.500", "02.500"}},
+        {{"--from", "2026-12-15T10:00:04Z"}, {"04.250"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--json"};
+        args.insert(args.end(), c.cut.begin(), c.cut.end());
+        args.push_back(path_);
+        Running run(args);
+        ASSERT_EQ(run.Finish(), 0) << run.errors;
+        std::vector<std::string> times;
+        for (std::size_t at = 0;
+             (at = run.output.find("\"time\":\"2026-12-15T10:00:", at)) != std::string::npos;
+             at += 10) {
+            times.push_back(run.output.substr(at + 25, 6));
+        }
+        EXPECT_EQ(times, c.times) << testing::PrintToString(c.cut);
+    }
+
+    const std::string copy = dir_.path() + "/copy.rec";
+    Running cut({"--to", "1.7", "--record", copy, path_});
+    ASSERT_EQ(cut.Finish(), 0) << cut.errors;
+    std::vector<std::uint64_t> offsets;
+    for (const auto& chunk : ReadRecording(copy).chunks) offsets.push_back(chunk.offsetMicros);
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{250'000, 1'250'000, 4'250'000, 5'250'000}));
+
+    Running nothing({"--from", "9", path_});
+    EXPECT_EQ(nothing.Finish(), 1);
+    EXPECT_NE(nothing.errors.find("its chunks lie from 0.250 s to 4.250 s after its start"),
+              std::string::npos)
+        << nothing.errors;
+}
+
 TEST_F(MadeRecording, ACutShortEndIsLeftOutAndSaid) {
     const std::string whole = ReadFile(path_);
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - 4);
