@@ -1,5 +1,6 @@
 #include "monitor/recording_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,32 @@ void RecordingWriter::Queue(std::span<const std::uint8_t> encoded) {
     wake_.notify_one();
 }
 
+// What Failure() says of a lost recording.
+constexpr const char* kLostReason =
+    "the file was deleted while it was written (its folder removed?); the recording is lost";
+
+void RecordingWriter::CheckStillThere() {
+    std::lock_guard lock(mutex_);
+    NoteIfLost();
+}
+
+bool RecordingWriter::NoteIfLost() {
+    // A path can be renamed or replaced and the recording still be whole
+    // under another name: only a file with no name left is gone.
+    struct stat info {};
+    if (lost_ || !began_ || fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_nlink > 0) {
+        return lost_;
+    }
+    lost_ = true;
+    failure_ = kLostReason;
+    return true;
+}
+
+bool RecordingWriter::Lost() const {
+    std::lock_guard lock(mutex_);
+    return lost_;
+}
+
 std::optional<std::string> RecordingWriter::Failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
@@ -97,6 +124,7 @@ std::optional<std::string> RecordingWriter::Stop() {
     }
     std::lock_guard lock(mutex_);
     if (fd_ >= 0) {
+        NoteIfLost();
         if (::fsync(fd_) != 0 && errno != EINVAL && !failure_) failure_ = std::strerror(errno);
         if (::close(fd_) != 0 && !failure_) failure_ = std::strerror(errno);
         fd_ = -1;
@@ -116,7 +144,7 @@ bool RecordingWriter::WriteAll(std::span<const std::uint8_t> bytes) {
         if (n <= 0) {
             const std::string reason = std::strerror(n < 0 ? errno : ENOSPC);
             std::lock_guard lock(mutex_);
-            failure_ = reason;
+            if (!NoteIfLost()) failure_ = reason;
             written_ += done;
             return false;
         }

@@ -20,7 +20,8 @@ namespace skerrow {
 // then each chunk with its offset from the recording's start. Both programs
 // record through it. A write error (a full disk) ends the writing; the file
 // then holds the header and whole chunks up to the failure, maybe one cut
-// short, which a reader ignores.
+// short, which a reader ignores. A file deleted while written is lost, which
+// is a failure too.
 //
 // Synchronous: each chunk goes out in one write(2) on the caller's thread, so
 // a failing write is seen at once (skerrow-log ends its run on it). An
@@ -59,6 +60,12 @@ public:
     bool Write(std::uint64_t offsetMicros, std::span<const std::uint8_t> bytes) override;
     // The system's reason the writing ended early, once it has.
     std::optional<std::string> Failure() const;
+    // Looks whether the file written is still on the disk: a file deleted
+    // (its folder removed) still takes writes but is gone when closed. Once
+    // it is not, the recording is lost: Lost() and Failure() say so. Stop and
+    // a failing write look too.
+    void CheckStillThere();
+    bool Lost() const;
     // Writes what waits, puts it on the disk and closes the file; the first
     // failure, if any. The size of the file is FileBytes() then.
     std::optional<std::string> Stop();
@@ -71,6 +78,8 @@ private:
     void Queue(std::span<const std::uint8_t> encoded);
     // Writes all of `bytes` to the file; false with the failure set.
     bool WriteAll(std::span<const std::uint8_t> bytes);
+    // CheckStillThere with the lock held; true when lost.
+    bool NoteIfLost();
     void Run();
 
     int fd_;
@@ -84,6 +93,7 @@ private:
     std::vector<std::uint8_t> queued_;
     bool stopping_ = false;
     std::optional<std::string> failure_;
+    bool lost_ = false;
     std::uint64_t written_ = 0;
     std::thread thread_;
 };

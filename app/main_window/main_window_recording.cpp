@@ -199,8 +199,11 @@ void MainWindow::StopRecording() {
     const auto failure = recording_->Stop();
     const std::string path = recording_->Path();
     const std::uint64_t size = recording_->FileBytes();
+    const bool lost = recording_->Lost();
     recording_.reset();
-    if (failure) {
+    if (lost) {
+        AddStatusLine("Recording lost " + path + " " + dateTimeText_() + " : " + *failure);
+    } else if (failure) {
         AddStatusLine("Recording stopped " + path + " " + dateTimeText_() + " : " + *failure +
                       "; the file holds the recording up to here (" + SizeText(size) + ")");
     } else {
@@ -209,8 +212,12 @@ void MainWindow::StopRecording() {
     UpdateRecordAction();
 }
 
+// Each second: a failed write, or the file deleted (its folder removed),
+// ends the recording with its line in the log at once, not at the next stop.
 void MainWindow::CheckRecording() {
-    if (recording_ && recording_->Failure()) StopRecording();
+    if (!recording_) return;
+    recording_->CheckStillThere();
+    if (recording_->Failure()) StopRecording();
 }
 
 std::string MainWindow::RecordingStatus() const {

@@ -196,5 +196,24 @@ TEST_F(RecordingWindow, AFullDiskStopsTheRecordingNotTheMonitor) {
     }
 }
 
+// The recording's folder removed while it records: within the second's
+// check the log says the recording is lost, and the monitor goes on.
+TEST_F(RecordingWindow, ARecordingWhoseFolderWasRemovedIsSaidToBeLost) {
+    const std::string folder = Path("trip");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/lost.rec";
+    ASSERT_TRUE(f.window->StartRecording(path));
+    ReadAt(100, kSpeed);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !f.window->IsRecording(); }, 5000));
+    EXPECT_TRUE(testing::EndsWith(f.Log(), "\r\nRecording lost " + path + " " + kNow +
+                                               " : the file was deleted while it was written "
+                                               "(its folder removed?); the recording is lost\r\n"))
+        << f.Log();
+    const std::size_t before = f.Log().size();
+    ReadAt(200, {0xFF, 0x00, 0x20, 0x01, 0x42, 0x00});
+    EXPECT_NE(f.Log().find("20 01 42 00", before), std::string::npos);
+}
+
 }  // namespace
 }  // namespace skerrow

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/support/read_file.h"
 #include "tests/support/temp_dir.h"
@@ -88,6 +90,41 @@ TEST(RecordingWriter, AFullDiskEndsTheRecordingAfterTheWholeChunksBeforeIt) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << (mode == Mode::Threaded ? "threaded" : "synchronous");
         EXPECT_EQ(testing::ReadFile(path), whole.substr(0, limit));
+    }
+}
+
+// A deleted file still takes writes, and is gone when closed: the recording
+// is lost, which Stop says (the window also sees it while it records). One
+// renamed or with another file at its path is whole under its new name.
+TEST(RecordingWriter, AFileDeletedWhileWrittenIsALostRecording) {
+    for (const Mode mode : {Mode::Synchronous, Mode::Threaded}) {
+        const char* name = mode == Mode::Threaded ? "threaded" : "synchronous";
+        testing::TempDir dir;
+        const std::string folder = dir.path() + "/trip";
+        std::filesystem::create_directory(folder);
+        RecordingTarget refused;
+        auto lost = RecordingWriter::Open(folder + "/lost.rec", "", mode, refused);
+        auto moved = RecordingWriter::Open(folder + "/moved.rec", "", mode, refused);
+        ASSERT_TRUE(lost && moved) << name;
+        for (RecordingWriter* writer : {lost.get(), moved.get()}) {
+            ASSERT_TRUE(writer->Begin(kHeader)) << name;
+            ASSERT_TRUE(writer->Write(0, kFirst)) << name;
+        }
+        const std::string kept = dir.path() + "/kept.rec";
+        std::filesystem::rename(folder + "/moved.rec", kept);
+        std::ofstream(folder + "/moved.rec") << "another file";
+        std::filesystem::remove(folder + "/lost.rec");
+        lost->CheckStillThere();
+        EXPECT_TRUE(lost->Lost()) << name;
+        std::filesystem::remove_all(folder);
+
+        const auto failure = lost->Stop();
+        ASSERT_TRUE(failure) << name;
+        EXPECT_NE(failure->find("the recording is lost"), std::string::npos) << *failure;
+        EXPECT_TRUE(moved->Write(250'000, kSecond)) << name;
+        EXPECT_EQ(moved->Stop(), std::nullopt) << name;
+        EXPECT_FALSE(moved->Lost()) << name;
+        EXPECT_EQ(testing::ReadFile(kept), Expected()) << name;
     }
 }
 

@@ -1,9 +1,12 @@
 // skerrow-log where its writing can go wrong: a recording that would land on a
-// device or on its own source, and outputs that fail part way.
+// device or on its own source, outputs that fail part way, and a recording
+// deleted while written.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +137,23 @@ TEST_F(WriteSafety, FailingWritesEndTheRunWithOneMessage) {
         EXPECT_EQ(run.status, 1) << c.args;
         ExpectOneLineSaying(run.errors, c.says);
     }
+}
+
+// The recording's folder removed while it runs: the file takes writes until
+// it is closed and is gone then. Ctrl+C says so and exits 1; a whole
+// recording would exit 0.
+TEST_F(WriteSafety, ARecordingWhoseFolderWasRemovedIsSaidToBeLost) {
+    fs::create_directory(dir_ / "trip");
+    const std::string recording = (dir_ / "trip" / "bus.rec").string();
+    skerrow::testing::SkerrowLogProcess::Setup setup;
+    setup.args = {"--record", recording, "--simulate", "--seconds", "600"};
+    skerrow::testing::SkerrowLogProcess run(setup);
+    ASSERT_TRUE(run.OutputReaches("20 01", std::chrono::seconds(10))) << run.output;
+    fs::remove_all(dir_ / "trip");
+    ::kill(run.Pid(), SIGINT);
+    EXPECT_EQ(run.Finish(), 1);
+    ExpectOneLineSaying(run.errors, "the recording " + recording + " is lost");
+    EXPECT_FALSE(fs::exists(recording));
 }
 
 }  // namespace

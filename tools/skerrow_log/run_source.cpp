@@ -202,8 +202,14 @@ private:
         return false;
     }
     void RecordingFailed() {
-        std::cerr << "skerrow-log: cannot write the recording " << record_->Path() << ": "
-                  << record_->Failure().value_or("") << "\n";
+        recordingFailed_ = true;
+        if (record_->Lost()) {
+            std::cerr << "skerrow-log: the recording " << record_->Path()
+                      << " is lost: it was deleted while it was written\n";
+        } else {
+            std::cerr << "skerrow-log: cannot write the recording " << record_->Path() << ": "
+                      << record_->Failure().value_or("") << "\n";
+        }
         status_ = 1;
     }
     void OutputFailed() {
@@ -228,6 +234,7 @@ private:
     SourceTraits traits_;
     bool begun_ = false;
     bool recording_ = false;
+    bool recordingFailed_ = false;  // and said
     std::optional<StandardOutput> output_;
     int status_ = 0;
     bool stopped_ = false;  // by a failed recording or output
@@ -358,6 +365,12 @@ int Run::End(int status) {
         if (status == 0) status = status_;
     }
     if (web_) web_->Finish(core_.Statistics(), Now());
+    // The recording on the disk, whole, or said to be lost (its folder
+    // removed while it ran) or cut short.
+    if (record_ && !recordingFailed_ && record_->Stop()) {
+        RecordingFailed();
+        if (status == 0) status = 1;
+    }
     if (options_.stats) WriteStats();
     const std::uint64_t dropped = output_ ? output_->Abandon() : 0;
     if (dropped > 0) {
