@@ -78,8 +78,7 @@ void RecordingWriter::Queue(std::span<const std::uint8_t> encoded) {
 }
 
 // What Failure() says of a lost recording.
-constexpr const char* kLostReason =
-    "the file was deleted while it was written (its folder removed?); the recording is lost";
+constexpr const char* kLostReason = "the file was deleted while it was written";
 
 void RecordingWriter::CheckStillThere() {
     std::lock_guard lock(mutex_);

@@ -207,8 +207,7 @@ TEST_F(RecordingWindow, ARecordingWhoseFolderWasRemovedIsSaidToBeLost) {
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(testing::ProcessEventsUntil([&] { return !f.window->IsRecording(); }, 5000));
     EXPECT_TRUE(testing::EndsWith(f.Log(), "\r\nRecording lost " + path + " " + kNow +
-                                               " : the file was deleted while it was written "
-                                               "(its folder removed?); the recording is lost\r\n"))
+                                               " : the file was deleted while it was written\r\n"))
         << f.Log();
     const std::size_t before = f.Log().size();
     ReadAt(200, {0xFF, 0x00, 0x20, 0x01, 0x42, 0x00});

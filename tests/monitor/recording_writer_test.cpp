@@ -120,7 +120,7 @@ TEST(RecordingWriter, AFileDeletedWhileWrittenIsALostRecording) {
 
         const auto failure = lost->Stop();
         ASSERT_TRUE(failure) << name;
-        EXPECT_NE(failure->find("the recording is lost"), std::string::npos) << *failure;
+        EXPECT_EQ(*failure, "the file was deleted while it was written");
         EXPECT_TRUE(moved->Write(250'000, kSecond)) << name;
         EXPECT_EQ(moved->Stop(), std::nullopt) << name;
         EXPECT_FALSE(moved->Lost()) << name;

@@ -152,7 +152,8 @@ TEST_F(WriteSafety, ARecordingWhoseFolderWasRemovedIsSaidToBeLost) {
     fs::remove_all(dir_ / "trip");
     ::kill(run.Pid(), SIGINT);
     EXPECT_EQ(run.Finish(), 1);
-    ExpectOneLineSaying(run.errors, "the recording " + recording + " is lost");
+    ExpectOneLineSaying(run.errors, "the recording " + recording +
+                                        " is lost: the file was deleted while it was written");
     EXPECT_FALSE(fs::exists(recording));
 }
 

@@ -205,7 +205,7 @@ private:
         recordingFailed_ = true;
         if (record_->Lost()) {
             std::cerr << "skerrow-log: the recording " << record_->Path()
-                      << " is lost: it was deleted while it was written\n";
+                      << " is lost: " << record_->Failure().value_or("") << "\n";
         } else {
             std::cerr << "skerrow-log: cannot write the recording " << record_->Path() << ": "
                       << record_->Failure().value_or("") << "\n";
