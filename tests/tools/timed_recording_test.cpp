@@ -267,6 +267,20 @@ TEST_F(MadeRecording, JoinedRecordingsAreSelectedSpanBySpan) {
     for (const auto& chunk : ReadRecording(copy).chunks) offsets.push_back(chunk.offsetMicros);
     EXPECT_EQ(offsets, (std::vector<std::uint64_t>{250'000, 1'250'000, 4'250'000, 5'250'000}));
 
+    // Spans that run on past 2200 on the run's clock, each within it alone.
+    std::vector<std::uint8_t> late = skerrow::EncodeRecordingHeader(
+        {skerrow::kLatestRecordingMicros - 10'000'000, "/dev/ttyX", "t"});
+    for (const std::uint64_t at : {9'000'000ull, 0ull, 9'000'000ull}) {
+        skerrow::AppendRecordedChunks(late, at, std::vector<std::uint8_t>{0x11});
+    }
+    std::ofstream(dir_.path() + "/late.rec", std::ios::binary)
+        .write(reinterpret_cast<const char*>(late.data()),
+               static_cast<std::streamsize>(late.size()));
+    Running tooLate({dir_.path() + "/late.rec"});
+    EXPECT_EQ(tooLate.Finish(), 1);
+    EXPECT_NE(tooLate.errors.find("damaged: its spans of times"), std::string::npos)
+        << tooLate.errors;
+
     Running nothing({"--from", "9", path_});
     EXPECT_EQ(nothing.Finish(), 1);
     EXPECT_NE(nothing.errors.find("its chunks lie from 0.250 s to 4.250 s after its start"),
