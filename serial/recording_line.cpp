@@ -15,6 +15,7 @@
 #include <span>
 
 #include "seatalk/recording/recording_reader.h"
+#include "seatalk/recording/span_clock.h"
 #include "serial/pseudo_terminal.h"
 #include "serial/serial_error.h"
 
@@ -87,14 +88,24 @@ std::optional<std::string> RecordingLine::Load(const std::string& path) {
             at += length;
         }
     } else {
+        start = reader.Header() ? reader.Header()->startMicros : 0;
+        // Played on a clock that never goes back, so that seeking and the
+        // position hold for recordings joined end to end.
+        SpanClock clock(start);
+        std::string damage;
         while (auto chunk = reader.Next()) {
-            chunks.push_back({chunk->offsetMicros, bytes.size(), chunk->bytes.size()});
+            const std::optional<std::int64_t> run = clock.RunTime(chunk->offsetMicros);
+            if (!run) {
+                damage = "the recording is damaged: its spans of times run past the year 2200";
+                break;
+            }
+            chunks.push_back({static_cast<std::uint64_t>(*run), bytes.size(), chunk->bytes.size()});
             bytes.insert(bytes.end(), chunk->bytes.begin(), chunk->bytes.end());
         }
-        if (reader.GetKind() == RecordingReader::Kind::Damaged && chunks.empty()) {
-            return path + ": " + reader.Error();
+        if (damage.empty() && reader.GetKind() == RecordingReader::Kind::Damaged) {
+            damage = reader.Error();
         }
-        start = reader.Header() ? reader.Header()->startMicros : 0;
+        if (!damage.empty() && chunks.empty()) return path + ": " + damage;
     }
     if (chunks.empty()) return path + ": holds nothing to play";
     path_ = path;

@@ -206,7 +206,7 @@ std::int64_t RecordingSource::OffsetOf(const RecordingMoment& moment) const {
 
 BusSource::Status RecordingSource::EndOfSelection() {
     if (selectedAny_ || (!request_.from && !request_.to)) return Status::Ended;
-    if (!previousAt_)
+    if (!clock_ || !clock_->Previous())
         return Fail(request_.name + ": --from and --to select nothing: it holds no chunk");
     char span[96];
     std::snprintf(span, sizeof span, "its chunks lie from %.3f s to %.3f s after its start",
@@ -234,20 +234,17 @@ BusSource::Status RecordingSource::DeliverTimed(const Deliver& deliver) {
         held_.reset();
         if (!chunk) chunk = reader_.Next();
         if (!chunk) return Status::Reading;
-        const auto at = static_cast<std::int64_t>(chunk->offsetMicros);
-        // A time before the one before starts a new span (recordings joined
-        // end to end): the run's clock goes on from where it was, by the
-        // same steps as the recorded times.
-        if (previousAt_ && at < *previousAt_) spanShift_ += *previousAt_ - at;
-        previousAt_ = at;
+        const std::int64_t at = chunk->offsetMicros;
+        if (!clock_) clock_.emplace(start);
+        const std::optional<std::int64_t> run = clock_->RunTime(at);
         earliestAt_ = std::min(earliestAt_, at);
         latestAt_ = std::max(latestAt_, at);
-        const std::int64_t runAt = at + spanShift_;
-        if (runAt > kLatestRecordingMicros - start) {
+        if (!run) {
             return Fail(request_.name +
                         ": the recording is damaged: its spans of times (each begun by a time "
                         "going backwards) run past the year 2200");
         }
+        const std::int64_t runAt = *run;
         // Every span is looked through: a later one may hold times in range.
         if (request_.from && at < OffsetOf(*request_.from)) continue;
         if (request_.to && at > OffsetOf(*request_.to)) continue;

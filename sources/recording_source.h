@@ -11,6 +11,7 @@
 #include "monitor/bus_source.h"
 #include "monitor/source_request.h"
 #include "seatalk/recording/recording_reader.h"
+#include "seatalk/recording/span_clock.h"
 #include "seatalk/sentences/sentence_decoder.h"
 
 namespace skerrow {
@@ -72,11 +73,9 @@ private:
     // latest time read, to say where the recording lies when none did.
     bool selectedAny_ = false;
     std::int64_t earliestAt_ = std::numeric_limits<std::int64_t>::max();
-    std::int64_t latestAt_ = 0;
-    // The time of the chunk read last, and what the spans before the current
-    // one add to its times on the run's clock.
-    std::optional<std::int64_t> previousAt_;
-    std::int64_t spanShift_ = 0;
+    std::int64_t latestAt_ = std::numeric_limits<std::int64_t>::min();
+    // The run's clock over the spans of the recorded times.
+    std::optional<SpanClock> clock_;
     // The next timed chunk, taken from the reader but not due yet.
     std::optional<RecordedChunk> held_;
     std::chrono::steady_clock::time_point dueAt_;

@@ -28,7 +28,9 @@ namespace skerrow {
 //
 // A file that does not begin with the magic is a bare marked stream (the
 // older recordings and plain captures). A chunk cut short at the end of the
-// file (a recording stopped by a full disk or a crash) is ignored.
+// file (a recording stopped by a full disk or a crash) is ignored. Where a
+// chunk would begin, a header means recordings joined end to end (cat a b):
+// the chunks after it count from its start time.
 inline constexpr std::uint8_t kRecordingMagic[8] = {0x89, 'S', 'K', 'E', 'R', 'R', 'O', 'W'};
 inline constexpr std::uint8_t kRecordingVersion = 1;
 inline constexpr std::size_t kMaxRecordedChunkBytes = 65536;
@@ -43,7 +45,9 @@ struct RecordingHeader {
 };
 
 struct RecordedChunk {
-    std::uint64_t offsetMicros = 0;  // after the header's start time
+    // After the header's start time; in recordings joined end to end, after
+    // the first one's (so negative where a later one began earlier).
+    std::int64_t offsetMicros = 0;
     std::vector<std::uint8_t> bytes;
     bool operator==(const RecordedChunk&) const = default;
 };

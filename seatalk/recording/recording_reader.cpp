@@ -47,43 +47,73 @@ void RecordingReader::Decide() {
 }
 
 void RecordingReader::ReadHeader() {
+    std::optional<RecordingHeader> header = ParseHeaderAt(0);
+    if (!header) return;
+    firstStartMicros_ = header->startMicros;
+    startMicros_ = header->startMicros;
+    header_ = std::move(header);
+}
+
+// A header at `at` in the buffer: nullopt while it is not whole, or when it
+// is damaged (then kind_ says so). Once whole, read_ is past it.
+std::optional<RecordingHeader> RecordingReader::ParseHeaderAt(std::size_t at) {
     // magic, version, start time, then two names with their lengths
-    constexpr std::size_t kFixed = kMagicBytes + 1 + 8;
-    if (buffer_.size() < kFixed + 2) return;
-    const std::uint8_t version = buffer_[kMagicBytes];
+    const std::size_t fixed = at + kMagicBytes + 1 + 8;
+    if (buffer_.size() < fixed + 2) return std::nullopt;
+    const std::uint8_t version = buffer_[at + kMagicBytes];
     if (version != kRecordingVersion) {
         kind_ = Kind::Damaged;
         error_ = "the recording is of version " + std::to_string(version) +
                  ", this program reads version " + std::to_string(kRecordingVersion);
-        return;
+        return std::nullopt;
     }
-    std::size_t at = kFixed;
-    const std::size_t portLength = ReadLittleEndianSize(&buffer_[at], 2);
-    at += 2;
-    if (buffer_.size() < at + portLength + 2) return;
-    const std::size_t portAt = at;
-    at += portLength;
-    const std::size_t driverLength = ReadLittleEndianSize(&buffer_[at], 2);
-    at += 2;
-    if (buffer_.size() < at + driverLength) return;
+    std::size_t next = fixed;
+    const std::size_t portLength = ReadLittleEndianSize(&buffer_[next], 2);
+    next += 2;
+    if (buffer_.size() < next + portLength + 2) return std::nullopt;
+    const std::size_t portAt = next;
+    next += portLength;
+    const std::size_t driverLength = ReadLittleEndianSize(&buffer_[next], 2);
+    next += 2;
+    if (buffer_.size() < next + driverLength) return std::nullopt;
 
     RecordingHeader header;
-    header.startMicros = static_cast<std::int64_t>(ReadLittleEndian(&buffer_[kMagicBytes + 1], 8));
+    header.startMicros =
+        static_cast<std::int64_t>(ReadLittleEndian(&buffer_[at + kMagicBytes + 1], 8));
     if (header.startMicros < 0 || header.startMicros > kLatestRecordingMicros) {
         kind_ = Kind::Damaged;
         error_ = "the recording is damaged: its start time is not between 1970 and 2200";
-        return;
+        return std::nullopt;
     }
     header.port.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(portAt),
                        buffer_.begin() + static_cast<std::ptrdiff_t>(portAt + portLength));
-    header.driver.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(at),
-                         buffer_.begin() + static_cast<std::ptrdiff_t>(at + driverLength));
-    header_ = std::move(header);
-    read_ = at + driverLength;
+    header.driver.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(next),
+                         buffer_.begin() + static_cast<std::ptrdiff_t>(next + driverLength));
+    read_ = next + driverLength;
+    return header;
+}
+
+// Another recording's header where a chunk would begin: recordings joined
+// end to end (cat). Its chunks' times count from its own start. It is never
+// a chunk: read as a chunk's time, the magic lies long past 2200. False
+// while a header is not whole, or is damaged.
+bool RecordingReader::ReadJoinedHeaders() {
+    while (buffer_.size() - read_ >= kMagicBytes &&
+           std::equal(std::begin(kRecordingMagic), std::end(kRecordingMagic),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(read_))) {
+        std::optional<RecordingHeader> header = ParseHeaderAt(read_);
+        if (!header) return false;
+        startMicros_ = header->startMicros;
+    }
+    return true;
 }
 
 std::optional<RecordedChunk> RecordingReader::Next() {
     if (kind_ != Kind::Timed || !header_) return std::nullopt;
+    if (!ReadJoinedHeaders()) {
+        if (kind_ != Kind::Damaged) Compact();
+        return std::nullopt;
+    }
     const std::size_t available = buffer_.size() - read_;
     if (available < kRecordedChunkHeadBytes) {
         Compact();
@@ -101,14 +131,14 @@ std::optional<RecordedChunk> RecordingReader::Next() {
         Compact();
         return std::nullopt;
     }
-    if (offset > static_cast<std::uint64_t>(kLatestRecordingMicros - header_->startMicros)) {
+    if (offset > static_cast<std::uint64_t>(kLatestRecordingMicros - startMicros_)) {
         kind_ = Kind::Damaged;
         error_ = "the recording is damaged: a chunk " + std::to_string(offset) +
                  " microseconds after the start, past the year 2200";
         return std::nullopt;
     }
     RecordedChunk chunk;
-    chunk.offsetMicros = offset;
+    chunk.offsetMicros = static_cast<std::int64_t>(offset) + (startMicros_ - firstStartMicros_);
     const auto begin =
         buffer_.begin() + static_cast<std::ptrdiff_t>(read_ + kRecordedChunkHeadBytes);
     chunk.bytes.assign(begin, begin + static_cast<std::ptrdiff_t>(length));

@@ -27,9 +27,12 @@ public:
     void Finish();
 
     Kind GetKind() const { return kind_; }
-    // Set once a timed recording's header is whole.
+    // Set once a timed recording's header is whole. Recordings joined end to
+    // end are read as one: the first one's header stands for all.
     const std::optional<RecordingHeader>& Header() const { return header_; }
-    // The next whole chunk of a timed recording, if any.
+    // The next whole chunk of a timed recording, if any. Its time counts from
+    // the first header's start, also after the header of a joined recording
+    // (negative if that one began earlier).
     std::optional<RecordedChunk> Next();
     // A bare stream's bytes so far (taken and cleared).
     std::vector<std::uint8_t> TakeBare();
@@ -41,6 +44,8 @@ public:
 private:
     void Decide();
     void ReadHeader();
+    std::optional<RecordingHeader> ParseHeaderAt(std::size_t at);
+    bool ReadJoinedHeaders();
     void Compact();
 
     Kind kind_ = Kind::Undecided;
@@ -48,6 +53,8 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::size_t read_ = 0;  // bytes of buffer_ already consumed
     std::optional<RecordingHeader> header_;
+    std::int64_t firstStartMicros_ = 0;
+    std::int64_t startMicros_ = 0;  // of the recording being read
     std::string error_;
 };
 

@@ -135,7 +135,7 @@ class KeptRecording final : public ChunkRecorder {
 public:
     bool Write(std::uint64_t offsetMicros, std::span<const std::uint8_t> bytes) override {
         if (failing) return false;
-        chunks.push_back({offsetMicros, {bytes.begin(), bytes.end()}});
+        chunks.push_back({static_cast<std::int64_t>(offsetMicros), {bytes.begin(), bytes.end()}});
         return true;
     }
     std::vector<RecordedChunk> chunks;
@@ -174,8 +174,8 @@ TEST(MonitorCore, ASourceWithoutTimesRunsOnTheWireTimeOfItsCharacters) {
     core.ChunkRead({kSpeed, std::nullopt, {}, {}});
     // Four characters each: the second read starts after four on the wire.
     ASSERT_EQ(recording.chunks.size(), 2u);
-    EXPECT_EQ(recording.chunks[0].offsetMicros, 0u);
-    EXPECT_EQ(recording.chunks[1].offsetMicros, 4u * 11'000'000 / 4800);
+    EXPECT_EQ(recording.chunks[0].offsetMicros, 0);
+    EXPECT_EQ(recording.chunks[1].offsetMicros, 4 * 11'000'000 / 4800);
     EXPECT_EQ(core.Now(), WireTime(8));
 }
 

@@ -25,7 +25,9 @@ const std::vector<RecordedChunk> kChunks{
 
 Bytes Encode(const RecordingHeader& header, const std::vector<RecordedChunk>& chunks) {
     Bytes out = EncodeRecordingHeader(header);
-    for (const auto& chunk : chunks) AppendRecordedChunks(out, chunk.offsetMicros, chunk.bytes);
+    for (const auto& chunk : chunks) {
+        AppendRecordedChunks(out, static_cast<std::uint64_t>(chunk.offsetMicros), chunk.bytes);
+    }
     return out;
 }
 
@@ -87,7 +89,7 @@ TEST(RecordingFormat, LongChunksAreSplitAtTheSameTime) {
     ASSERT_EQ(back.chunks.size(), 3u);
     Bytes joined;
     for (const auto& chunk : back.chunks) {
-        EXPECT_EQ(chunk.offsetMicros, 77u);
+        EXPECT_EQ(chunk.offsetMicros, 77);
         joined.insert(joined.end(), chunk.bytes.begin(), chunk.bytes.end());
     }
     EXPECT_EQ(joined, big);
@@ -137,12 +139,11 @@ TEST(RecordingFormat, ABareStreamIsHandedOnBeforeItsEnd) {
 
 // The latest times a recording may hold are read as they are.
 TEST(RecordingFormat, TimesUpToTheYear2200AreRead) {
-    const Bytes file =
-        Encode({0, "SIM", ""}, {{static_cast<std::uint64_t>(kLatestRecordingMicros), {0x11}}});
+    const Bytes file = Encode({0, "SIM", ""}, {{kLatestRecordingMicros, {0x11}}});
     const ReadBack back = Read(file, 7);
     EXPECT_EQ(back.kind, RecordingReader::Kind::Timed) << back.error;
     ASSERT_EQ(back.chunks.size(), 1u);
-    EXPECT_EQ(back.chunks[0].offsetMicros, static_cast<std::uint64_t>(kLatestRecordingMicros));
+    EXPECT_EQ(back.chunks[0].offsetMicros, kLatestRecordingMicros);
 }
 
 TEST(RecordingFormat, DamageIsNamedInOneLine) {
@@ -157,7 +158,7 @@ TEST(RecordingFormat, DamageIsNamedInOneLine) {
     const Bytes cutHeader(header.begin(), header.end() - 3);
     // Times whose nanoseconds pass 64 bits, or that clocks cannot show.
     const auto withStart = [](std::int64_t start, std::uint64_t offset) {
-        return Encode({start, "SIM", ""}, {{offset, {0x11}}});
+        return Encode({start, "SIM", ""}, {{static_cast<std::int64_t>(offset), {0x11}}});
     };
     const std::int64_t latest = kLatestRecordingMicros;
     struct Case {
@@ -183,6 +184,37 @@ TEST(RecordingFormat, DamageIsNamedInOneLine) {
         EXPECT_NE(back.error.find(c.says), std::string::npos) << back.error;
         EXPECT_EQ(back.error.find('\n'), std::string::npos);
     }
+}
+
+// Recordings joined end to end (cat a b) read as one: the chunks after the
+// second header count from the first start, earlier or later.
+TEST(RecordingFormat, JoinedRecordingsReadAsOne) {
+    const RecordingHeader later{kHeader.startMicros + 3'000'000, "SIM", ""};
+    const RecordingHeader earlier{kHeader.startMicros - 60'000'000, "/dev/ttyS0", "serial"};
+    for (const RecordingHeader& second : {later, earlier}) {
+        Bytes joined = Encode(kHeader, {{5, {0x01}}});
+        const Bytes tail = Encode(second, {{10, {0x02}}, {20, {0x03}}});
+        joined.insert(joined.end(), tail.begin(), tail.end());
+        const std::int64_t shift = second.startMicros - kHeader.startMicros;
+        const std::vector<RecordedChunk> expected{
+            {5, {0x01}}, {shift + 10, {0x02}}, {shift + 20, {0x03}}};
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            const ReadBack back = Read(joined, piece);
+            EXPECT_EQ(back.kind, RecordingReader::Kind::Timed) << back.error;
+            EXPECT_EQ(back.header, kHeader);
+            EXPECT_EQ(back.chunks, expected) << shift << " in pieces of " << piece;
+            EXPECT_EQ(back.unread, 0u);
+        }
+    }
+    // A joined header is checked as the first is.
+    Bytes otherVersion = Encode(kHeader, {{5, {0x01}}});
+    Bytes tail = Encode(later, {{10, {0x02}}});
+    tail[8] = 2;
+    otherVersion.insert(otherVersion.end(), tail.begin(), tail.end());
+    const ReadBack back = Read(otherVersion, 3);
+    EXPECT_EQ(back.kind, RecordingReader::Kind::Damaged);
+    EXPECT_EQ(back.chunks, (std::vector<RecordedChunk>{{5, {0x01}}}));
+    EXPECT_NE(back.error.find("version 2"), std::string::npos) << back.error;
 }
 
 }  // namespace

@@ -165,6 +165,36 @@ TEST(RecordingLine, PlaysOnWhenNoReadIsTold) {
     EXPECT_EQ(got, (Bytes{0xFF, 0x00, 0, 0xFF, 0x00, 1}));
 }
 
+// Recordings joined with cat, the second begun earlier: played one after the
+// other on a clock that never goes back, so the length and seeking hold.
+TEST(RecordingLine, JoinedRecordingsPlayOneAfterTheOther) {
+    testing::TempDir dir;
+    constexpr std::int64_t kStart = 1'797'328'800'000'000;
+    Bytes file = EncodeRecordingHeader({kStart, "COM1", "test"});
+    AppendRecordedChunks(file, 0, Bytes{0xFF, 0x00, 1});
+    AppendRecordedChunks(file, 100'000, Bytes{0xFF, 0x00, 2});
+    const Bytes earlier = EncodeRecordingHeader({kStart - 60'000'000, "COM1", "test"});
+    file.insert(file.end(), earlier.begin(), earlier.end());
+    AppendRecordedChunks(file, 0, Bytes{0xFF, 0x00, 3});
+    AppendRecordedChunks(file, 200'000, Bytes{0xFF, 0x00, 4});
+    const std::string path = dir.path() + "/joined.rec";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+
+    PlayingLine playing(path);
+    EXPECT_EQ(playing.line.DurationMicros(), 300'000u);
+    playing.line.SetPaused(true);
+    while (playing.Read(std::chrono::milliseconds(30))) {
+    }
+    playing.line.SeekTo(150'000);
+    playing.line.SetPaused(false);
+    const auto sought = playing.Read(std::chrono::seconds(2));
+    ASSERT_TRUE(sought);
+    ASSERT_GE(sought->first.size(), 3u);
+    EXPECT_EQ(Bytes(sought->first.begin(), sought->first.begin() + 3), (Bytes{0xFF, 0x00, 4}));
+}
+
 TEST(RecordingLine, NothingToPlayIsSaid) {
     testing::TempDir dir;
     RecordingLine line;

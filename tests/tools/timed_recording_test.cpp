@@ -263,9 +263,27 @@ TEST_F(MadeRecording, JoinedRecordingsAreSelectedSpanBySpan) {
     const std::string copy = dir_.path() + "/copy.rec";
     Running cut({"--to", "1.7", "--record", copy, path_});
     ASSERT_EQ(cut.Finish(), 0) << cut.errors;
-    std::vector<std::uint64_t> offsets;
+    std::vector<std::int64_t> offsets;
     for (const auto& chunk : ReadRecording(copy).chunks) offsets.push_back(chunk.offsetMicros);
-    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{250'000, 1'250'000, 4'250'000, 5'250'000}));
+    EXPECT_EQ(offsets, (std::vector<std::int64_t>{250'000, 1'250'000, 4'250'000, 5'250'000}));
+
+    // Two whole recordings joined with cat, the second begun a minute earlier.
+    std::vector<std::uint8_t> earlier =
+        skerrow::EncodeRecordingHeader({1'797'328'740'000'000, "SIM", ""});  // 09:59:00
+    skerrow::AppendRecordedChunks(
+        earlier, 2'000'000, std::vector<std::uint8_t>{0xFF, 0x00, 0x00, 0x02, 0x00, 0x70, 0x00});
+    const std::string cat = dir_.path() + "/cat.rec";
+    std::ofstream(cat, std::ios::binary)
+        << ReadFile(path_) << std::string(earlier.begin(), earlier.end());
+    Running catRun(
+        {"--json", "--from", "2026-12-15T09:59:01Z", "--to", "2026-12-15T09:59:03Z", cat});
+    ASSERT_EQ(catRun.Finish(), 0) << catRun.errors;
+    EXPECT_NE(catRun.output.find("\"time\":\"2026-12-15T09:59:02.000"), std::string::npos)
+        << catRun.output;
+    EXPECT_NE(catRun.output.find("\"bytes\":\"00 02 00 70 00\""), std::string::npos)
+        << catRun.output;
+    EXPECT_EQ(catRun.output.find("\"time\"", catRun.output.find("\"time\"") + 1), std::string::npos)
+        << "only the second recording's chunk lies in range";
 
     // Spans that run on past 2200 on the run's clock, each within it alone.
     std::vector<std::uint8_t> late = skerrow::EncodeRecordingHeader(
