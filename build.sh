@@ -119,7 +119,7 @@ case "${1:-}" in
         failed=()
         for test in build/tests/seatalk_tests build/tests/serial_tests build/tests/gpio_tests \
             build/tests/network_tests \
-            build/tests/app_tests \
+            build/tests/app_tests build/tests/web_tests \
             "build/tests/tool_tests --gtest_filter=-NetworkServe.*:TcpServer.OutOfDescriptors*" \
             "build/bench/skerrow_accounting --seconds 60 --rss-allowance-mb 1024"; do
             echo "== valgrind $test"

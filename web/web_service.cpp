@@ -44,12 +44,15 @@ bool WebService::Start(const std::string& addressText, std::uint16_t port, std::
     QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
     std::promise<std::string> started;
     auto startedFuture = started.get_future();
-    thread_.reset(QThread::create([this, address, port, sendInterval, &started] {
+    thread_.reset(QThread::create([this, address, addressText, port, sendInterval, &started] {
         WebServer server;
         QString failure;
         if (!server.Listen(address, port, failure)) {
-            started.set_value("cannot serve the web page on " + address.toString().toStdString() +
-                              " port " + std::to_string(port) + ": " + failure.toStdString());
+            // Every address is the usual case, and no address to name.
+            const std::string where =
+                addressText.empty() ? "" : " " + address.toString().toStdString();
+            started.set_value("cannot serve the web page on" + where + " TCP port " +
+                              std::to_string(port) + ": " + failure.toStdString());
             return;
         }
         port_ = server.Port();

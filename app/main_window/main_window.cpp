@@ -494,6 +494,7 @@ void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
     const std::uint64_t base = txtSeaTalk->textSize();
     AddText(text, "");
     core_.LastLines().Appended(base);
+    web_.AddLogText(text);
     text.clear();
     if (!heldStatusLines_.empty()) FlushStatusLines();
 }
@@ -553,6 +554,7 @@ void MainWindow::PlaceBusOverviewButton() {
 // Sharing belongs to the window's run: it ends with the window.
 void MainWindow::closeEvent(QCloseEvent* event) {
     share_.Stop();
+    web_.Stop();
     QWidget::closeEvent(event);
 }
 
@@ -566,7 +568,7 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
             [this] { return MSComm1->IsOpen() ? MSComm1->SourceHealth() : std::string(); });
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
         AddRecordingPanel(*overview_);
-        overview_->layout()->addWidget(new SharePanel(share_, overview_));
+        overview_->layout()->addWidget(new SharePanel(share_, web_, overview_));
     }
     if (!overviewSource_.isEmpty()) overview_->SetSource(overviewSource_);
     if (!overview_->isVisible()) overview_->PlaceBeside(*this);

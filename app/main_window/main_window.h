@@ -10,6 +10,7 @@
 
 #include "app/log_view/spill_file.h"
 #include "app/sharing/network_share.h"
+#include "app/sharing/web_share.h"
 #include "monitor/monitor_core.h"
 #include "monitor/recording_writer.h"
 #include "serial/message_boxes.h"
@@ -105,6 +106,8 @@ public:
     QPushButton* busOverviewButton = nullptr;
     // The run shared on the network, controlled from the bus overview window.
     const NetworkShare& Share() const { return share_; }
+    // The run as the read-only web page, controlled from the same panel.
+    const WebShare& Web() const { return web_; }
 
     // Recording the open port to a timed recording file: started and stopped
     // by recordAction_ (the log's context menu and the overview window), which
@@ -203,6 +206,9 @@ private:
     std::int16_t coreMode_ = kModeSimulation;
     std::uint64_t lastLinesClearCount_ = 0;
     NetworkShare share_{core_.Lines()};
+    // Fed the log text after each chunk; reads the statistics four times a
+    // second while it serves.
+    WebShare web_{core_.Statistics(), [this] { return ReceiveTime(); }};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
     QString overviewSource_;

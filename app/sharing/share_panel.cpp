@@ -2,13 +2,17 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/sharing/network_share.h"
+#include "app/sharing/web_addresses.h"
+#include "app/sharing/web_share.h"
 
 namespace skerrow {
 namespace {
@@ -29,8 +33,8 @@ QString FormatName(LineFormat format) {
 
 }  // namespace
 
-SharePanel::SharePanel(NetworkShare& share, QWidget* parent)
-    : QGroupBox(tr("Share on the network"), parent), share_(share) {
+SharePanel::SharePanel(NetworkShare& share, WebShare& web, QWidget* parent)
+    : QGroupBox(tr("Share on the network"), parent), share_(share), web_(web) {
     format = new QComboBox(this);
     for (const LineFormat f : {LineFormat::Nmea0183, LineFormat::Stalk, LineFormat::Json}) {
         format->addItem(FormatName(f), static_cast<int>(f));
@@ -59,9 +63,33 @@ SharePanel::SharePanel(NetworkShare& share, QWidget* parent)
     controls->addSpacing(12);
     controls->addWidget(startStop);
     controls->addStretch(1);
+    webPort = new QSpinBox(this);
+    webPort->setRange(1, 65535);
+    webPort->setValue(kDefaultWebPort);
+    webPort->setToolTip(
+        tr("The port of the read-only web page on any address of this computer:\n"
+           "anyone on its networks can open the page."));
+    webStartStop = new QPushButton(this);
+    connect(webStartStop, &QPushButton::clicked, this, [this] { WebStartStop_Click(); });
+    webStatus = new QLabel(this);
+    webStatus->setTextFormat(Qt::RichText);
+    webStatus->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    webStatus->setOpenExternalLinks(true);
+    webStatus->setWordWrap(true);
+
+    auto* webControls = new QHBoxLayout;
+    webControls->addWidget(new QLabel(tr("Web page, port:"), this));
+    webControls->addWidget(webPort);
+    webControls->addSpacing(12);
+    webControls->addWidget(webStartStop);
+    webControls->addStretch(1);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(status);
+    layout->addSpacing(6);
+    layout->addLayout(webControls);
+    layout->addWidget(webStatus);
 
     // The client count and drops change on the server's thread: shown on a
     // timer, never per line.
@@ -107,6 +135,50 @@ void SharePanel::Refresh() {
     }
     status->setStyleSheet(failure_.isEmpty() ? QString() : QStringLiteral("color: #c00000"));
     if (status->text() != text) status->setText(text);
+    RefreshWeb();
+}
+
+void SharePanel::WebStartStop_Click() {
+    webFailure_.clear();
+    if (web_.Serving()) {
+        web_.Stop();
+    } else {
+        std::string error;
+        if (!web_.Start(static_cast<std::uint16_t>(webPort->value()), error)) {
+            webFailure_ = QString::fromStdString(error);
+        }
+    }
+    Refresh();
+}
+
+void SharePanel::RefreshWeb() {
+    const bool serving = web_.Serving();
+    webPort->setEnabled(!serving);
+    webStartStop->setText(serving ? tr("Stop web page") : tr("Start web page"));
+    QString text;
+    if (serving) {
+        const int pages = web_.Pages();
+        const auto dropped = static_cast<qulonglong>(web_.DroppedUpdates());
+        text = tr("Serving the web page on port %1: %2 open, %3 dropped for slow pages. "
+                  "Open it at:")
+                   .arg(web_.Port())
+                   .arg(pages == 1 ? tr("1 page") : tr("%1 pages").arg(pages))
+                   .arg(dropped == 1 ? tr("1 update") : tr("%1 updates").arg(dropped))
+                   .toHtmlEscaped();
+        for (const QString& url : WebPageAddresses(web_.Port())) {
+            const QString shown = url.toHtmlEscaped();
+            text += QStringLiteral("<br><a href=\"%1\">%1</a>").arg(shown);
+            if (QHostAddress(QUrl(url).host()).isLoopback()) {
+                text += tr(" (this computer only)").toHtmlEscaped();
+            }
+        }
+    } else if (!webFailure_.isEmpty()) {
+        text = tr("No web page: %1.").arg(webFailure_).toHtmlEscaped();
+    } else {
+        text = tr("No web page.").toHtmlEscaped();
+    }
+    webStatus->setStyleSheet(webFailure_.isEmpty() ? QString() : QStringLiteral("color: #c00000"));
+    if (webStatus->text() != text) webStatus->setText(text);
 }
 
 }  // namespace skerrow

@@ -1,6 +1,7 @@
 // "Share on the network" in the bus overview window: the window serves the
 // lines skerrow-log gives for the same datagrams, says plainly when the port
 // cannot be had, and ends its clients when sharing stops or the window closes.
+// The same panel serves the read-only web page of the window's run.
 #include "app/sharing/share_panel.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 
 #include "app/overview/bus_overview_window.h"
+#include "app/sharing/web_share.h"
 #include "seatalk/framing/marked_stream.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/event_loop.h"
@@ -62,6 +64,23 @@ std::string ReadFrom(int fd, std::size_t size, bool* closed = nullptr) {
     return text;
 }
 
+// What a client reads until `needles` have all come (or as ReadFrom).
+std::string ReadUntil(int fd, const std::vector<std::string>& needles) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto found = [&] {
+        return std::all_of(needles.begin(), needles.end(), [&](const std::string& needle) {
+            return text.find(needle) != std::string::npos;
+        });
+    };
+    while (!found() && std::chrono::steady_clock::now() < deadline) {
+        const std::string more = ReadFrom(fd, 1);
+        if (more.empty()) break;
+        text += more;
+    }
+    return text;
+}
+
 // A recorded marked stream handed to the window one byte a read, as skerrow-log
 // reads a file by default.
 void DeliverByteByByte(FakeSerialPort& port, const std::string& stream) {
@@ -82,6 +101,10 @@ struct Sharing {
         window.Command1_Click();
         overview = window.OpenBusOverview();
         panel = overview->findChild<SharePanel*>();
+    }
+    void StartWeb(std::uint16_t onPort) {
+        panel->webPort->setValue(onPort);
+        panel->webStartStop->click();
     }
     void Start(const QString& formatName, std::uint16_t onPort) {
         panel->format->setCurrentIndex(panel->format->findText(formatName));
@@ -214,6 +237,119 @@ TEST(SharePanel, GoesOnWithTheOverviewClosedAndEndsWithTheMainWindow) {
     EXPECT_EQ(ReadFrom(client, 1, &closed), "");
     EXPECT_TRUE(closed);
     ::close(client);
+}
+
+TEST(SharePanel, WebPageServesTheWindowsRunAtTheAddressesItLinks) {
+    WindowFixture f;
+    Sharing share(f);
+    ASSERT_NE(share.panel, nullptr);
+    // Off until asked for, like the other share.
+    EXPECT_FALSE(f.window->Web().Serving());
+    EXPECT_EQ(share.panel->webStatus->text(), "No web page.");
+    EXPECT_EQ(share.panel->webStartStop->text(), "Start web page");
+    EXPECT_EQ(share.panel->webPort->value(), 8080);
+
+    const std::uint16_t port = FreePort();
+    share.StartWeb(port);
+    ASSERT_TRUE(f.window->Web().Serving()) << share.panel->webStatus->text().toStdString();
+    EXPECT_FALSE(share.panel->webPort->isEnabled());
+    EXPECT_EQ(share.panel->webStartStop->text(), "Stop web page");
+    // Every address as a link that opens in the browser, this computer's last.
+    const std::string status = share.panel->webStatus->text().toStdString();
+    const std::string loopback = "http://127.0.0.1:" + std::to_string(port) + "/";
+    EXPECT_TRUE(status.starts_with("Serving the web page on port " + std::to_string(port) +
+                                   ": 0 pages open, 0 updates dropped for slow pages."))
+        << status;
+    EXPECT_TRUE(status.ends_with("<a href=\"" + loopback + "\">" + loopback +
+                                 "</a> (this computer only)") ||
+                status.find("<a href=\"" + loopback + "\">" + loopback +
+                            "</a> (this computer only)<br><a href=\"http://[::1]:") !=
+                    std::string::npos)
+        << status;
+    EXPECT_EQ(status.find("fe80"), std::string::npos) << status;
+    EXPECT_TRUE(share.panel->webStatus->openExternalLinks());
+    EXPECT_EQ(share.panel->webStatus->textFormat(), Qt::RichText);
+
+    // The page itself, from the link.
+    const int get = ConnectTo(port);
+    ASSERT_GE(get, 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(get, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    const std::string page = ReadUntil(get, {"</html>"});
+    ::close(get);
+    EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n")) << page.substr(0, 80);
+    EXPECT_NE(page.find("<title>Skerrow</title>"), std::string::npos);
+
+    // Its live data: the window's overview rows and log lines as they come.
+    const int live = ConnectTo(port);
+    ASSERT_GE(live, 0);
+    const std::string upgrade =
+        "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+        "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    ASSERT_EQ(::send(live, upgrade.data(), upgrade.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(upgrade.size()));
+    const std::string opened = ReadUntil(live, {"\"type\":\"update\""});
+    EXPECT_TRUE(opened.starts_with("HTTP/1.1 101")) << opened.substr(0, 80);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return f.window->Web().Pages() == 1; }));
+    f.Datagram({0x00, 0x02, 0x00, 0x10, 0x00});
+    f.Datagram({0x00, 0x02, 0x00, 0x11, 0x00});
+    const std::string updates = ReadUntil(
+        live, {"\"bytes\":\"00 02 00 11 00\"", "\"count\":2", DatagramLine("00 02 00 11 00")});
+    EXPECT_NE(updates.find("\"bytes\":\"00 02 00 11 00\""), std::string::npos) << updates;
+    EXPECT_NE(updates.find("\"count\":2"), std::string::npos) << updates;
+    // The log's line of that datagram, as the window shows it.
+    EXPECT_NE(f.Log().find(DatagramLine("00 02 00 11 00")), std::string::npos);
+    EXPECT_NE(updates.find(DatagramLine("00 02 00 11 00")), std::string::npos) << updates;
+    share.panel->Refresh();
+    EXPECT_NE(share.panel->webStatus->text().indexOf(": 1 page open,"), -1);
+
+    // Stopping closes the page's socket and the port; the line share was
+    // never touched.
+    share.panel->webStartStop->click();
+    EXPECT_FALSE(f.window->Web().Serving());
+    EXPECT_FALSE(f.window->Share().Sharing());
+    bool closed = false;
+    ReadFrom(live, 1 << 20, &closed);
+    EXPECT_TRUE(closed);
+    ::close(live);
+    EXPECT_EQ(ConnectTo(port), -1);
+    EXPECT_EQ(share.panel->webStatus->text(), "No web page.");
+    EXPECT_TRUE(share.panel->webPort->isEnabled());
+
+    // On again, it ends with the main window.
+    share.StartWeb(port);
+    ASSERT_TRUE(f.window->Web().Serving());
+    f.window->close();
+    EXPECT_FALSE(f.window->Web().Serving());
+    EXPECT_EQ(ConnectTo(port), -1);
+}
+
+TEST(SharePanel, AWebPortInUseIsSaidPlainly) {
+    const std::uint16_t port = FreePort();
+    const int holder = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(port);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+
+    WindowFixture f;
+    Sharing share(f);
+    share.StartWeb(port);
+    EXPECT_FALSE(f.window->Web().Serving());
+    const std::string status = share.panel->webStatus->text().toStdString();
+    EXPECT_EQ(status, "No web page: cannot serve the web page on TCP port " + std::to_string(port) +
+                          ": The bound address is already in use.");
+    EXPECT_EQ(share.panel->webStartStop->text(), "Start web page");
+    EXPECT_TRUE(share.panel->webPort->isEnabled());
+
+    // Once the port is free, the same click serves, and the message is gone.
+    ::close(holder);
+    share.panel->webStartStop->click();
+    EXPECT_TRUE(f.window->Web().Serving()) << share.panel->webStatus->text().toStdString();
+    EXPECT_TRUE(share.panel->webStatus->text().startsWith("Serving the web page on port "));
 }
 
 }  // namespace

@@ -96,13 +96,21 @@ bool HasPolicy(const std::string& response) {
                "\r\n") != std::string::npos;
 }
 
-// AddressSanitizer's shadow memory and quarantine make the process's size
-// say nothing of what the server keeps: the bound is checked without it.
+// AddressSanitizer's shadow memory and quarantine, and valgrind's own memory
+// and the freed blocks it holds back (20 MB by default), make the process's
+// size say nothing of what the server keeps: the bound is checked without
+// them. (bench/web_page_load measures skerrow-log's over ten minutes.)
+bool MemoryMeasurable() {
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryMeasurable = false;
+    return false;
 #else
-constexpr bool kMemoryMeasurable = true;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("vgpreload") != std::string::npos) return false;
+    }
+    return true;
 #endif
+}
 
 std::size_t ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -233,7 +241,7 @@ TEST_F(WebServerTest, APageThatStopsReadingLosesItsOldestUpdatesNotTheServersMem
         std::this_thread::sleep_for(2ms);
     }
     EXPECT_GE(service_.DroppedUpdates(), 100u);
-    if (kMemoryMeasurable) {
+    if (MemoryMeasurable()) {
         EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
     }
     // Another page is served as usual meanwhile.
@@ -252,7 +260,7 @@ TEST_F(WebServerTest, AThousandConnectionsOpenedAndDroppedLeaveNothingBehind) {
         }
     }
     ASSERT_TRUE(WaitForPages(0));
-    if (kMemoryMeasurable) {
+    if (MemoryMeasurable()) {
         EXPECT_LT(ResidentKilobytes(), before + 20 * 1024);
     }
     // Every slot is free again.
