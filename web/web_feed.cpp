@@ -29,9 +29,21 @@ void WebFeed::Update(BusStatistics& statistics, BusTime now, Clock::time_point w
 
 void WebFeed::Flush(BusStatistics& statistics, BusTime now) {
     WebSnapshot snapshot;
-    snapshot.busSeconds = Seconds(now);
+    snapshot.busSeconds = Seconds(now - origin_);
     snapshot.rows = WebRows(statistics.Commands(now));
     snapshot.health = WebHealthLines(statistics.Health(now));
+    if (figures_) {
+        const std::string figures = figures_();
+        std::string_view rest = figures;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            if (const std::string_view line = rest.substr(0, end); !line.empty()) {
+                snapshot.wire.emplace_back(line);
+            }
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+        }
+    }
     snapshot.newLines.assign(std::make_move_iterator(lines_.begin()),
                              std::make_move_iterator(lines_.end()));
     lines_.clear();

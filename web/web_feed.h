@@ -38,6 +38,12 @@ public:
     void Update(BusStatistics& statistics, BusTime now, Clock::time_point wall);
     // Publishes one now, whatever the time (at the end of a run).
     void Flush(BusStatistics& statistics, BusTime now);
+    // The run's start on the statistics' clock: the page counts its time from
+    // there (a port's steady clock counts from the computer's start).
+    void SetOrigin(BusTime origin) { origin_ = origin; }
+    // What the source says of itself (an edge decoder's wire figures, a
+    // converter's sentence counts), a line each; asked at each update.
+    void SetSourceFigures(std::function<std::string()> figures) { figures_ = std::move(figures); }
 
 private:
     struct Plotted {
@@ -46,6 +52,8 @@ private:
     };
 
     std::function<void(WebSnapshot)> publish_;
+    std::function<std::string()> figures_;
+    BusTime origin_{};
     std::deque<WebLogLine> lines_;
     std::string partial_;
     std::uint64_t lineNumber_ = 0;

@@ -115,6 +115,13 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, Te
     AddRecordingAccess();
     MSComm1->SetOnData([this](std::span<const std::uint8_t> chunk) { MSComm1_OnComm(chunk); });
     MSComm1->SetOnDeviceLost([this](const std::string& reason) { MSComm1_OnDeviceLost(reason); });
+    web_.SetSourceFigures([this] { return OpenSourceHealth(); });
+}
+
+// What the open source says of itself (the wire, a converter), shown beside
+// the bus's health.
+std::string MainWindow::OpenSourceHealth() const {
+    return MSComm1->IsOpen() ? MSComm1->SourceHealth() : std::string();
 }
 
 MainWindow::~MainWindow() {
@@ -564,8 +571,7 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
             core_.Statistics(), [this] { return ReceiveTime(); },
             [this] { return MSComm1->IsOpen() ? MSComm1->DriverName() : std::string(); }, this);
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
-        overview_->SetSourceHealth(
-            [this] { return MSComm1->IsOpen() ? MSComm1->SourceHealth() : std::string(); });
+        overview_->SetSourceHealth([this] { return OpenSourceHealth(); });
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
         AddRecordingPanel(*overview_);
         overview_->layout()->addWidget(new SharePanel(share_, web_, overview_));

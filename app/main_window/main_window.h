@@ -158,6 +158,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::string OpenSourceHealth() const;
     void MSComm1_OnComm(std::span<const std::uint8_t> chunk);
     // The check boxes' values, to the run.
     void PushLogOptions();

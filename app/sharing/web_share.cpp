@@ -26,6 +26,7 @@ bool WebShare::Start(std::uint16_t port, std::string& error) {
     feed_ = std::make_unique<WebFeed>([service = service_.get()](WebSnapshot snapshot) {
         service->Publish(std::move(snapshot));
     });
+    feed_->SetSourceFigures(figures_);
     // The overview is there for the first page at once.
     Publish();
     timer_->start();

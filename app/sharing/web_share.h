@@ -38,6 +38,9 @@ public:
     int Pages() const;
     std::uint64_t DroppedUpdates() const;
 
+    // The source's own figures for the page's wire panel (see WebFeed).
+    void SetSourceFigures(std::function<std::string()> figures) { figures_ = std::move(figures); }
+
     // The log text the run gave since the last call (whole lines go on).
     void AddLogText(std::string_view text) {
         if (feed_) feed_->AddLogText(text);
@@ -50,6 +53,7 @@ private:
     std::function<BusTime()> now_;
     std::unique_ptr<WebService> service_;
     std::unique_ptr<WebFeed> feed_;
+    std::function<std::string()> figures_;
     QTimer* timer_ = nullptr;
 };
 

@@ -80,6 +80,16 @@ private:
     int writeEnd_ = -1;
 };
 
+// The page's DOM once its script has run, as headless Chromium leaves it.
+std::string PageDom(const std::string& chromium, const std::string& profile, std::uint16_t port) {
+    return Output(chromium +
+                  " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+                  " --disable-background-networking --disable-component-update --disable-sync"
+                  " --user-data-dir=" +
+                  profile + " --virtual-time-budget=3000 --dump-dom http://127.0.0.1:" +
+                  std::to_string(port) + "/ 2>/dev/null");
+}
+
 struct PageRow {
     std::string name, count, rate, age, bytes, fields;
 };
@@ -180,13 +190,7 @@ TEST(WebPageInChromium, ShowsTheOverviewThatJsonAndStatsGiveAndTheLog) {
     std::string dom;
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::this_thread::sleep_for(500ms);
-        dom = Output(chromium +
-                     " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
-                     " --disable-background-networking --disable-component-update --disable-sync"
-                     " --user-data-dir=" +
-                     dir.path() + "/profile-" + std::to_string(attempt) +
-                     " --virtual-time-budget=3000 --dump-dom http://127.0.0.1:" +
-                     std::to_string(port) + "/ 2>/dev/null");
+        dom = PageDom(chromium, dir.path() + "/profile-" + std::to_string(attempt), port);
         rows = PageRows(dom);
         if (rows.size() == reference.size() &&
             rows["0x00"].count == std::to_string(reference["0x00"].count))
@@ -213,6 +217,33 @@ TEST(WebPageInChromium, ShowsTheOverviewThatJsonAndStatsGiveAndTheLog) {
     EXPECT_NE(log.find("m:"), std::string::npos);
     EXPECT_NE(log.find(reference["0x00"].bytes), std::string::npos);
     EXPECT_NE(dom.find("class=\"state live\""), std::string::npos);
+}
+
+// A converter's sentences: the page's wire panel shows what the source
+// counted of them, as --stats does.
+TEST(WebPageInChromium, ShowsTheConvertersFigures) {
+    const std::string chromium = Chromium();
+    ASSERT_FALSE(chromium.empty()) << "chromium is not installed: ./build.sh test installs it";
+    testing::TempDir dir;
+    const std::string sentences = dir.path() + "/bus.txt";
+    const std::string tool = SKERROW_LOG_BINARY;
+    Output(tool + " --simulate --fast --seconds 5 --output stalk > " + sentences);
+    const std::string stats = Output(tool + " --stats " + sentences + " 2>&1 >/dev/null");
+    const std::size_t counted = stats.find("sentences: stalk ");
+    ASSERT_NE(counted, std::string::npos) << stats;
+    const std::string line = stats.substr(counted, stats.find('\n', counted) - counted);
+
+    const std::uint16_t port = skerrow::testing::FreePort();
+    ServedRecording served(sentences, port);
+    std::string wire;
+    for (int attempt = 0; attempt < 20 && wire.find(line) == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(500ms);
+        const std::string dom =
+            PageDom(chromium, dir.path() + "/profile-" + std::to_string(attempt), port);
+        std::size_t at = 0;
+        wire = Text(Between(dom, "<ul id=\"wire\"", "</ul>", at));
+    }
+    EXPECT_NE(wire.find(line), std::string::npos) << wire;
 }
 
 }  // namespace

@@ -99,6 +99,37 @@ TEST(WebFeed, OverviewRowsAndPlotPointsComeFromTheStatistics) {
     EXPECT_FALSE(out.snapshots[2].health.empty());
 }
 
+TEST(WebFeed, TheSourcesOwnFiguresGoToTheWirePanelALineEach) {
+    Published out;
+    BusStatistics statistics;
+    out.feed.Flush(statistics, 0s);
+    std::string figures = "Wire: 4790 baud, idle high\nGlitches 3, framing errors 1\n";
+    out.feed.SetSourceFigures([&figures] { return figures; });
+    out.feed.Flush(statistics, 0s);
+    figures.clear();
+    out.feed.Flush(statistics, 0s);
+    ASSERT_EQ(out.snapshots.size(), 3u);
+    EXPECT_TRUE(out.snapshots[0].wire.empty());
+    EXPECT_EQ(out.snapshots[1].wire, (std::vector<std::string>{"Wire: 4790 baud, idle high",
+                                                               "Glitches 3, framing errors 1"}));
+    EXPECT_TRUE(out.snapshots[2].wire.empty());
+}
+
+// A port's clock counts from the computer's start: the page's time and its
+// points count from the run's.
+TEST(WebFeed, CountsTimeFromTheRunsStart) {
+    Published out;
+    BusStatistics statistics;
+    out.feed.SetOrigin(3600s);
+    statistics.SetNow(3610s);
+    statistics.OnDatagram(std::vector<std::uint8_t>{0x00, 0x02, 0x00, 123, 0x00});
+    out.feed.Flush(statistics, 3612s);
+    ASSERT_EQ(out.snapshots.size(), 1u);
+    EXPECT_DOUBLE_EQ(out.snapshots[0].busSeconds, 12.0);
+    ASSERT_FALSE(out.snapshots[0].newPoints.empty());
+    EXPECT_DOUBLE_EQ(out.snapshots[0].newPoints[0].seconds, 10.0);
+}
+
 TEST(SeriesStore, KeepsAnHourAndThinsALongSpanToAFewHundredPoints) {
     SeriesStore store;
     for (int second = 0; second < 2 * 3600; ++second) {

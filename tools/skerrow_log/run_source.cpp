@@ -245,6 +245,7 @@ bool Run::Begin() {
     traits_ = source_.Traits();
     core_.SetGrouping(traits_.grouping);
     output_.emplace(traits_.live, stop_);
+    if (web_) web_->SetOrigin(traits_.origin);
     if (const std::string warning = source_.Warning(); !warning.empty() && !survey_) {
         std::cerr << "skerrow-log: warning: " << warning << "\n";
     }
@@ -525,6 +526,11 @@ int SkerrowLogMain(const std::vector<std::string>& args, const SourceKinds& kind
     if (!source->Open()) {
         std::cerr << "skerrow-log: " << source->Message() << "\n";
         return source->UsageError() ? 2 : 1;
+    }
+    // A serial port's figures are the statistics' own; the other sources'
+    // (the wire, a converter) go to the page's wire panel.
+    if (web && kind->name != kSerialDeviceKind) {
+        web->SetSourceFigures([&source] { return source->Health(); });
     }
     if (std::string error; web && !web->Start(error)) {
         std::cerr << "skerrow-log: " << error << "\n";

@@ -17,6 +17,7 @@ bool WebPage::Start(std::string& error) {
     feed_ = std::make_unique<WebFeed>([service = service_.get()](WebSnapshot snapshot) {
         service->Publish(std::move(snapshot));
     });
+    feed_->SetSourceFigures(figures_);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,12 @@ public:
     void Update(BusStatistics& statistics, BusTime now);
     // The run's end: the pages get its last state.
     void Finish(BusStatistics& statistics, BusTime now);
+    // Where the run's clock started (see WebFeed::SetOrigin).
+    void SetOrigin(BusTime origin) {
+        if (feed_) feed_->SetOrigin(origin);
+    }
+    // The source's own figures for the page's wire panel (see WebFeed).
+    void SetSourceFigures(std::function<std::string()> figures) { figures_ = std::move(figures); }
 
 private:
     std::string address_;
@@ -39,6 +46,7 @@ private:
     LogTextWriter log_;
     std::unique_ptr<WebService> service_;
     std::unique_ptr<WebFeed> feed_;
+    std::function<std::string()> figures_;
 };
 
 }  // namespace skerrow
