@@ -20,7 +20,7 @@ DatagramField& NextField(DatagramDecode& out, std::string_view key, std::string_
         out.filled < out.fields.size() ? out.fields[out.filled] : out.fields.emplace_back();
     ++out.filled;
     AssignChanged(field.key, key);
-    AssignChanged(field.label, label);
+    if (out.labels) AssignChanged(field.label, label);
     return field;
 }
 

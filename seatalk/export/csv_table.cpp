@@ -46,7 +46,7 @@ CsvTable::CsvTable(std::vector<FieldColumn> columns, std::chrono::microseconds e
       wholeSeconds_(every_.count() % 1000000 == 0),
       cells_(columns_.size()),
       values_(columns_.size()),
-      heard_(columns_.size(), false) {
+      heard_(columns_.size(), 0) {
     text_ += "time";
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         commands_[columns_[i].command].slots.push_back({columns_[i].key, i});
@@ -67,6 +67,7 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
         command.bytes.assign(datagram.begin(), datagram.end());
         command.known = true;
         command.anyFound = false;
+        decode.labels = false;  // only keys and values are written
         DescribeDatagram(datagram, decode);
         for (Slot& slot : command.slots) {
             slot.found = false;
@@ -97,7 +98,7 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
             cell.clear();
             AppendValue(cell, value);
         }
-        heard_[slot.column] = true;
+        heard_[slot.column] = 1;
     }
 }
 
@@ -113,7 +114,7 @@ void CsvTable::WriteRow() {
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         text_ += ',';
         if (heard_[i]) text_ += cells_[i];
-        heard_[i] = false;
+        heard_[i] = 0;
     }
     text_ += "\r\n";
     interval_.reset();
@@ -125,6 +126,7 @@ void CsvColumnSurvey::Add(std::span<const std::uint8_t> datagram) {
     if (std::equal(datagram.begin(), datagram.end(), last.begin(), last.end())) return;
     last.assign(datagram.begin(), datagram.end());
     DatagramDecode& decode = decodes_[datagram[0]];
+    decode.labels = false;  // only keys and values are written
     DescribeDatagram(datagram, decode);
     if (decode.damaged) return;
     auto& heard = heard_[decode.command];

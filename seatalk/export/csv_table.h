@@ -66,7 +66,7 @@ private:
     // own command byte write it.
     std::vector<std::string> cells_;
     std::vector<std::optional<FieldValue>> values_;
-    std::vector<bool> heard_;
+    std::vector<std::uint8_t> heard_;  // bytes rather than bits: set for every field of a datagram
     std::string text_;
 };
 

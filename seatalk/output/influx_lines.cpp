@@ -62,23 +62,29 @@ void AppendMeasurementAndTags(std::string& line, const DatagramDecode& decode) {
     AppendInfluxKey(line, decode.name);
 }
 
+// A field's value as the protocol writes it.
+void AppendFieldValue(std::string& line, const FieldValue& value) {
+    if (const double* number = std::get_if<double>(&value)) {
+        AppendShortest(line, *number);
+    } else if (const bool* flag = std::get_if<bool>(&value)) {
+        line += *flag ? "true" : "false";
+    } else {
+        AppendInfluxString(line, std::get<std::string>(value));
+    }
+}
+
 // "key=value" of a field that can be written.
 void AppendFieldText(std::string& line, const DatagramField& field) {
     AppendInfluxKey(line, field.key);
     line += '=';
-    if (const double* number = std::get_if<double>(&field.value)) {
-        AppendShortest(line, *number);
-    } else if (const bool* flag = std::get_if<bool>(&field.value)) {
-        line += *flag ? "true" : "false";
-    } else {
-        AppendInfluxString(line, std::get<std::string>(field.value));
-    }
+    AppendFieldValue(line, field.value);
 }
 
 // The line without its time into `line`: measurement, tags and fields; empty
 // when the datagram is not written.
 void InfluxHead(std::span<const std::uint8_t> bytes, DatagramDecode& decode, std::string& line) {
     line.clear();
+    decode.labels = false;  // only keys and values are written
     DescribeDatagram(bytes, decode);
     if (decode.damaged) return;
     AppendMeasurementAndTags(line, decode);
@@ -117,6 +123,7 @@ void InfluxLineWriter::WriteHead(std::span<const std::uint8_t> bytes, Last& last
     std::string& line = last.line;
     line.clear();
     DatagramDecode& decode = decodes_[bytes[0]];
+    decode.labels = false;  // only keys and values are written
     DescribeDatagram(bytes, decode);
     if (decode.damaged) return;
     // The command byte alone names the datagram.
@@ -128,11 +135,18 @@ void InfluxLineWriter::WriteHead(std::span<const std::uint8_t> bytes, Last& last
         if (!Writable(field)) continue;
         if (written == last.pieces.size()) last.pieces.emplace_back();
         Piece& piece = last.pieces[written++];
-        if (piece.text.empty() || piece.key != field.key || !SameValue(piece.value, field.value)) {
+        if (piece.text.empty() || piece.key != field.key) {
             piece.key = field.key;
             piece.value = field.value;
             piece.text.clear();
-            AppendFieldText(piece.text, field);
+            AppendInfluxKey(piece.text, field.key);
+            piece.text += '=';
+            piece.valueAt = piece.text.size();
+            AppendFieldValue(piece.text, field.value);
+        } else if (!SameValue(piece.value, field.value)) {
+            piece.value = field.value;
+            piece.text.resize(piece.valueAt);
+            AppendFieldValue(piece.text, field.value);
         }
         line += separator;
         separator = ',';

@@ -42,6 +42,7 @@ private:
         std::string key;
         FieldValue value;
         std::string text;
+        std::size_t valueAt = 0;  // where the value starts in `text`
     };
     struct Last {
         std::vector<std::uint8_t> bytes;
