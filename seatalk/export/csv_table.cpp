@@ -44,8 +44,9 @@ CsvTable::CsvTable(std::vector<FieldColumn> columns, std::chrono::microseconds e
     : columns_(std::move(columns)),
       every_(every.count() > 0 ? every : std::chrono::seconds(1)),
       wholeSeconds_(every_.count() % 1000000 == 0),
-      cells_(columns_.size()),
       values_(columns_.size()),
+      cells_(columns_.size()),
+      cellValues_(columns_.size()),
       heard_(columns_.size(), 0) {
     text_ += "time";
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -62,8 +63,11 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
     Command& command = commands_[datagram[0]];
     if (command.slots.empty()) return;
     DatagramDecode& decode = decodes_[datagram[0]];
-    if (!command.known ||
-        !std::equal(datagram.begin(), datagram.end(), command.bytes.begin(), command.bytes.end())) {
+    // A datagram equal to its command byte's last one left its values in
+    // place already.
+    const bool changed = !command.known || !std::equal(datagram.begin(), datagram.end(),
+                                                       command.bytes.begin(), command.bytes.end());
+    if (changed) {
         command.bytes.assign(datagram.begin(), datagram.end());
         command.known = true;
         command.anyFound = false;
@@ -90,14 +94,7 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
     interval_ = interval;
     for (const Slot& slot : command.slots) {
         if (!slot.found) continue;
-        const FieldValue& value = decode.fields[slot.hint].value;
-        std::optional<FieldValue>& written = values_[slot.column];
-        if (!written || !SameValue(*written, value)) {
-            written = value;
-            std::string& cell = cells_[slot.column];
-            cell.clear();
-            AppendValue(cell, value);
-        }
+        if (changed) values_[slot.column] = decode.fields[slot.hint].value;
         heard_[slot.column] = 1;
     }
 }
@@ -113,8 +110,15 @@ void CsvTable::WriteRow() {
     text_ += time;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         text_ += ',';
-        if (heard_[i]) text_ += cells_[i];
+        if (!heard_[i]) continue;
         heard_[i] = 0;
+        std::optional<FieldValue>& written = cellValues_[i];
+        if (!written || !SameValue(*written, values_[i])) {
+            written = values_[i];
+            cells_[i].clear();
+            AppendValue(cells_[i], values_[i]);
+        }
+        text_ += cells_[i];
     }
     text_ += "\r\n";
     interval_.reset();

@@ -60,12 +60,14 @@ private:
     std::chrono::microseconds every_;
     bool wholeSeconds_;
     std::optional<std::int64_t> interval_;  // the one the current row is for
-    // Each column's newest cell and the value it was written from: a cell is
-    // written anew only when its value changes (a depth's alarms, a
-    // position's hemisphere seldom do). Only the datagrams of the column's
-    // own command byte write it.
+    // Each column's newest value in the current interval, and its cell: the
+    // text is made when a row is written, and only when the value differs
+    // from the one it was made of (a depth's alarms, a position's hemisphere
+    // seldom change). Only the datagrams of a column's own command byte
+    // write it.
+    std::vector<FieldValue> values_;
     std::vector<std::string> cells_;
-    std::vector<std::optional<FieldValue>> values_;
+    std::vector<std::optional<FieldValue>> cellValues_;
     std::vector<std::uint8_t> heard_;  // bytes rather than bits: set for every field of a datagram
     std::string text_;
 };
