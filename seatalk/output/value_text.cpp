@@ -11,12 +11,12 @@ namespace skerrow {
 
 namespace {
 
-// A number of at most two decimals below 100000 in size (a depth of 12.4, an
-// angle of 265, a speed of 6.25: most of what instruments send), written from
-// its digits as to_chars would write it, in a fraction of the time. False,
-// and nothing written, for any other number.
+// A number of at most three decimals below 100000 in size (a depth of 12.4,
+// an angle of 265, a speed of 6.25, minutes of 12.345: most of what
+// instruments send), written from its digits as to_chars would write it, in
+// a fraction of the time. False, and nothing written, for any other number.
 //
-// Why it is the same text: if n / 10^k (k = 0, 1, 2, the fewest that work) is
+// Why it is the same text: if n / 10^k (k = 0 to 3, the fewest that work) is
 // the value, the value is the double nearest to the decimal n * 10^-k, so
 // that decimal reads back as the value; below 100000 a double's spacing is far
 // below 10^-k, so no decimal of fewer digits reads back as it; and in that
@@ -24,7 +24,7 @@ namespace {
 // would take only when shorter.
 bool AppendFewDecimals(std::string& out, double value) {
     if (!(std::fabs(value) < 1e5)) return false;  // NaN too
-    constexpr std::array<double, 3> kScales{1.0, 10.0, 100.0};
+    constexpr std::array<double, 4> kScales{1.0, 10.0, 100.0, 1000.0};
     for (std::size_t decimals = 0; decimals < kScales.size(); ++decimals) {
         const double scaled = std::nearbyint(value * kScales[decimals]);
         if (scaled / kScales[decimals] != value) continue;

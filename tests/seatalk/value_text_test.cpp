@@ -41,6 +41,10 @@ TEST(ValueText, ShortestIsWhatToCharsWritesForEveryKindOfNumber) {
                                0.01,
                                -0.01,
                                0.005,
+                               0.001,
+                               -0.001,
+                               0.0005,
+                               99999.999,
                                0.1 + 0.2,
                                1e-300,
                                std::numeric_limits<double>::denorm_min(),
@@ -51,9 +55,10 @@ TEST(ValueText, ShortestIsWhatToCharsWritesForEveryKindOfNumber) {
                                9007199254740993.0,
                                48.4 * 0.3048,
                                31.9 * 0.3048};
-    // Whole numbers, tenths and hundredths across the range, both signs.
+    // Whole numbers, tenths, hundredths, thousandths and ten-thousandths
+    // across the range, both signs.
     for (int n = -30000; n <= 30000; ++n) {
-        for (const double scale : {1.0, 10.0, 100.0, 1000.0}) values.push_back(n / scale);
+        for (const double scale : {1.0, 10.0, 100.0, 1000.0, 10000.0}) values.push_back(n / scale);
     }
     std::mt19937_64 random(25);
     for (int i = 0; i < 20000; ++i) {
@@ -61,6 +66,7 @@ TEST(ValueText, ShortestIsWhatToCharsWritesForEveryKindOfNumber) {
         const auto n = static_cast<double>(random() % 20000000) - 10000000.0;
         values.push_back(n / 10.0);
         values.push_back(n / 100.0);
+        values.push_back(n / 1000.0);
         values.push_back(n / 7.0);
         values.push_back(n * 0.3048 / 10.0);
         values.push_back(std::bit_cast<double>(random()));
