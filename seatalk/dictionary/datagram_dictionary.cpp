@@ -110,12 +110,11 @@ std::string ExpectedLengths(const DictionaryEntry& entry) {
 
 // The damage of a datagram's length, if any.
 std::optional<std::string> LengthDamage(const DictionaryEntry* entry, std::size_t size) {
+    // The text only for a damaged one: every datagram of a stream comes here.
+    if (size >= 3 && (!entry || entry->AcceptsLength(size))) return std::nullopt;
     const std::string length = "length " + std::to_string(size);
     if (size < 3) return length + ", expected " + (entry ? ExpectedLengths(*entry) : "3 to 18");
-    if (entry && !entry->AcceptsLength(size)) {
-        return length + ", expected " + ExpectedLengths(*entry);
-    }
-    return std::nullopt;
+    return length + ", expected " + ExpectedLengths(*entry);
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ struct DatagramDecode {
     // again writes over the fields it holds, so that their texts keep their
     // memory (see DescribeDatagram below); it ends with exactly these.
     std::size_t filled = 0;
+    // Whether the fields get their labels. A consumer that writes only keys
+    // and values (the exports) clears it before its first decode and saves
+    // every decode the labels' copies; the labels are then empty.
+    bool labels = true;
 
     // The field with this key, or nullptr.
     const DatagramField* Find(std::string_view key) const;

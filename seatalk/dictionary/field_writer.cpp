@@ -1,10 +1,17 @@
 #include "seatalk/dictionary/field_writer.h"
 
 #include <cstdio>
+#include <variant>
 
 namespace skerrow::dictionary {
 
 namespace {
+
+// A decode used again mostly writes the texts its fields already hold: those
+// are left as they are.
+void AssignChanged(std::string& text, std::string_view value) {
+    if (std::string_view(text) != value) text.assign(value);
+}
 
 // The next field of the decode, written over one it held before when there
 // is one (its texts keep their memory).
@@ -12,8 +19,8 @@ DatagramField& NextField(DatagramDecode& out, std::string_view key, std::string_
     DatagramField& field =
         out.filled < out.fields.size() ? out.fields[out.filled] : out.fields.emplace_back();
     ++out.filled;
-    field.key.assign(key);
-    field.label.assign(label);
+    AssignChanged(field.key, key);
+    if (out.labels) AssignChanged(field.label, label);
     return field;
 }
 
@@ -26,15 +33,20 @@ void AddNumber(DatagramDecode& out, std::string_view key, std::string_view label
     if (unit.empty()) {
         field.unit.reset();
     } else if (field.unit) {
-        field.unit->assign(unit);
+        AssignChanged(*field.unit, unit);
     } else {
         field.unit.emplace(unit);
     }
 }
 
-void AddText(DatagramDecode& out, std::string_view key, std::string_view label, std::string value) {
+void AddText(DatagramDecode& out, std::string_view key, std::string_view label,
+             std::string_view value) {
     DatagramField& field = NextField(out, key, label);
-    field.value = std::move(value);
+    if (std::string* text = std::get_if<std::string>(&field.value)) {
+        AssignChanged(*text, value);
+    } else {
+        field.value.emplace<std::string>(value);
+    }
     field.unit.reset();
 }
 
@@ -102,14 +114,14 @@ double QuadrantAngle(unsigned u, std::uint8_t vw) {
 void AddCoordinate(DatagramDecode& out, std::string_view key, std::string_view label,
                    double degrees, double minutes, bool negative, char positiveLetter,
                    char negativeLetter) {
-    const std::string k(key);
-    const std::string l(label);
     const double decimal = degrees + minutes / 60.0;
-    AddNumber(out, k, l, negative ? -decimal : decimal, "deg");
-    AddNumber(out, k + "_degrees", l + ", whole degrees", degrees, "deg");
-    AddNumber(out, k + "_minutes", l + ", minutes", minutes, "arcmin");
-    AddText(out, k + "_hemisphere", l + ", hemisphere",
-            std::string(1, negative ? negativeLetter : positiveLetter));
+    AddNumber(out, key, label, negative ? -decimal : decimal, "deg");
+    AddNumber(out, JoinedName(key, "_degrees"), JoinedName(label, ", whole degrees"), degrees,
+              "deg");
+    AddNumber(out, JoinedName(key, "_minutes"), JoinedName(label, ", minutes"), minutes, "arcmin");
+    const char hemisphere = negative ? negativeLetter : positiveLetter;
+    AddText(out, JoinedName(key, "_hemisphere"), JoinedName(label, ", hemisphere"),
+            std::string_view(&hemisphere, 1));
 }
 
 }  // namespace skerrow::dictionary

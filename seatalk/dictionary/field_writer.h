@@ -3,6 +3,7 @@
 // What the family decoders share: adding fields to a decode, the small
 // codings that recur across datagrams (quadrant angles, complements, hex).
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,7 +17,8 @@ using Bytes = std::span<const std::uint8_t>;
 
 void AddNumber(DatagramDecode& out, std::string_view key, std::string_view label, double value,
                std::string_view unit = {});
-void AddText(DatagramDecode& out, std::string_view key, std::string_view label, std::string value);
+void AddText(DatagramDecode& out, std::string_view key, std::string_view label,
+             std::string_view value);
 void AddFlag(DatagramDecode& out, std::string_view key, std::string_view label, bool value);
 
 // Marks the datagram damaged unless d[index] + d[complement] == 0xFF (by
@@ -28,6 +30,31 @@ bool CheckComplement(Bytes d, std::size_t index, std::size_t complement, Datagra
 // Marks the datagram damaged unless d[4] is the complement of d[1] ^ d[2] ^ d[3]
 // (the converters' 0xA3 and 0xAC).
 bool CheckXorComplement(Bytes d, DatagramDecode& out);
+
+// `head` then `tail` as one name, in room of its own for the usual short
+// names (a coordinate's or a satellite's parts): a decode makes them for every
+// datagram.
+class JoinedName {
+public:
+    JoinedName(std::string_view head, std::string_view tail) {
+        if (head.size() + tail.size() > room_.size()) {
+            long_.assign(head).append(tail);
+            name_ = long_;
+            return;
+        }
+        head.copy(room_.data(), head.size());
+        tail.copy(room_.data() + head.size(), tail.size());
+        name_ = std::string_view(room_.data(), head.size() + tail.size());
+    }
+    JoinedName(const JoinedName&) = delete;
+    JoinedName& operator=(const JoinedName&) = delete;
+    operator std::string_view() const { return name_; }
+
+private:
+    std::array<char, 96> room_;
+    std::string long_;
+    std::string_view name_;
+};
 
 // Two's complement readings.
 double Signed8(std::uint8_t value);

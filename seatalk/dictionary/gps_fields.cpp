@@ -1,4 +1,6 @@
 // Satellite detail from GPS units.
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "seatalk/dictionary/families.h"
@@ -6,14 +8,20 @@
 namespace skerrow::dictionary {
 namespace {
 
-void AddSatellite(DatagramDecode& out, int number, unsigned prn, unsigned azimuth,
+void AddSatellite(DatagramDecode& out, unsigned number, unsigned prn, unsigned azimuth,
                   unsigned elevation, unsigned snr) {
-    const std::string key = "satellite_" + std::to_string(number);
-    const std::string label = "Satellite " + std::to_string(number);
-    AddNumber(out, key + "_prn", label + " PRN", prn);
-    AddNumber(out, key + "_azimuth", label + " azimuth", azimuth, "deg");
-    AddNumber(out, key + "_elevation", label + " elevation", elevation, "deg");
-    AddNumber(out, key + "_snr", label + " signal to noise", snr, "dB");
+    std::array<char, 16> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    const std::string_view n(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    const JoinedName keyName("satellite_", n);
+    const JoinedName labelName("Satellite ", n);
+    const std::string_view key = keyName;
+    const std::string_view label = labelName;
+    AddNumber(out, JoinedName(key, "_prn"), JoinedName(label, " PRN"), prn);
+    AddNumber(out, JoinedName(key, "_azimuth"), JoinedName(label, " azimuth"), azimuth, "deg");
+    AddNumber(out, JoinedName(key, "_elevation"), JoinedName(label, " elevation"), elevation,
+              "deg");
+    AddNumber(out, JoinedName(key, "_snr"), JoinedName(label, " signal to noise"), snr, "dB");
 }
 
 // A5 57 QQ HH ?? AA GG ZZ YY DD  fix
@@ -71,14 +79,12 @@ void DescribePrns(Bytes d, DatagramDecode& out) {
 // mixes for satellites 2 and 3 are unconfirmed; they are read as written.
 void DescribeSatellites(Bytes d, DatagramDecode& out) {
     const unsigned first = (d[1] >> 4) == 2 ? 6 : 1;
-    AddSatellite(out, static_cast<int>(first), (d[2] & 0xFEu) / 2, d[3] * 2u + (d[4] & 0x1u),
-                 d[4] >> 1, d[5] >> 1u);
-    AddSatellite(out, static_cast<int>(first + 1), (d[6] & 0x70u) / 2 + (d[7] & 0x7u),
+    AddSatellite(out, first, (d[2] & 0xFEu) / 2, d[3] * 2u + (d[4] & 0x1u), d[4] >> 1, d[5] >> 1u);
+    AddSatellite(out, first + 1, (d[6] & 0x70u) / 2 + (d[7] & 0x7u),
                  (d[7] & 0xF8u) * 2 + (d[8] & 0x0Fu), (d[8] & 0xF0u) / 2 + (d[9] & 0x7u),
                  (d[9] & 0x80u) / 2 + (d[10] & 0x3Fu));
-    AddSatellite(out, static_cast<int>(first + 2), d[11] & 0x3Fu,
-                 (d[11] & 0xC0u) * 2 + (d[12] & 0x7Fu), d[13] & 0x7Fu,
-                 (d[14] & 0xFCu) / 2 + (d[15] & 0x1u));
+    AddSatellite(out, first + 2, d[11] & 0x3Fu, (d[11] & 0xC0u) * 2 + (d[12] & 0x7Fu),
+                 d[13] & 0x7Fu, (d[14] & 0xFCu) / 2 + (d[15] & 0x1u));
 }
 
 }  // namespace

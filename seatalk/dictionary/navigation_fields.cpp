@@ -1,6 +1,8 @@
 // Position, speed and course over ground, time and date, and the route:
 // waypoints, cross-track error, bearing and distance.
-#include <cstdio>
+#include <array>
+#include <charconv>
+#include <string>
 
 #include "seatalk/dictionary/families.h"
 
@@ -18,9 +20,23 @@ void AddFilteredCoordinate(Bytes d, DatagramDecode& out, std::string_view key,
                   positive, negative);
 }
 
-std::string Clock(unsigned a, unsigned b, unsigned c, const char* format) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, a, b, c);
+// `value` with zeros before it up to `width` digits, as printf's %0*u.
+void AppendPadded(std::string& text, unsigned value, std::size_t width) {
+    std::array<char, 16> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    const auto size = static_cast<std::size_t>(end - digits.data());
+    if (size < width) text.append(width - size, '0');
+    text.append(digits.data(), size);
+}
+
+// "09:05:30" or "2026-12-15": the first part `firstWidth` digits, the others two.
+std::string Clock(unsigned a, std::size_t firstWidth, unsigned b, unsigned c, char separator) {
+    std::string text;
+    AppendPadded(text, a, firstWidth);
+    text += separator;
+    AppendPadded(text, b, 2);
+    text += separator;
+    AppendPadded(text, c, 2);
     return text;
 }
 
@@ -58,7 +74,7 @@ void DescribeTime54(Bytes d, DatagramDecode& out) {
     const unsigned hours = d[3];
     const unsigned minutes = d[2] >> 2;
     const unsigned seconds = ((d[2] & 0x3u) << 4) | (d[1] >> 4);
-    AddText(out, "time", "UTC time", Clock(hours, minutes, seconds, "%02u:%02u:%02u"));
+    AddText(out, "time", "UTC time", Clock(hours, 2, minutes, seconds, ':'));
     AddNumber(out, "hour", "Hour", hours);
     AddNumber(out, "minute", "Minute", minutes);
     AddNumber(out, "second", "Second", seconds);
@@ -70,7 +86,7 @@ void DescribeDate56(Bytes d, DatagramDecode& out) {
     const unsigned year = 2000u + d[3];
     const unsigned month = d[1] >> 4;
     const unsigned day = d[2];
-    AddText(out, "date", "Date", Clock(year, month, day, "%04u-%02u-%02u"));
+    AddText(out, "date", "Date", Clock(year, 4, month, day, '-'));
     AddNumber(out, "year", "Year", year);
     AddNumber(out, "month", "Month", month);
     AddNumber(out, "day", "Day", day);

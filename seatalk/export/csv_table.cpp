@@ -44,11 +44,13 @@ CsvTable::CsvTable(std::vector<FieldColumn> columns, std::chrono::microseconds e
     : columns_(std::move(columns)),
       every_(every.count() > 0 ? every : std::chrono::seconds(1)),
       wholeSeconds_(every_.count() % 1000000 == 0),
+      values_(columns_.size()),
       cells_(columns_.size()),
-      heard_(columns_.size(), false) {
+      cellValues_(columns_.size()),
+      heard_(columns_.size(), 0) {
     text_ += "time";
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        slots_[columns_[i].command].push_back({columns_[i].key, i});
+        commands_[columns_[i].command].slots.push_back({columns_[i].key, i});
         text_ += ',';
         AppendCsvCell(text_, ColumnName(columns_[i]));
     }
@@ -58,39 +60,42 @@ CsvTable::CsvTable(std::vector<FieldColumn> columns, std::chrono::microseconds e
 void CsvTable::Add(std::span<const std::uint8_t> datagram,
                    std::chrono::system_clock::time_point time) {
     if (datagram.empty()) return;
-    auto& slots = slots_[datagram[0]];
-    if (slots.empty()) return;
-    Last& last = last_[datagram[0]];
-    if (!last.known ||
-        !std::equal(datagram.begin(), datagram.end(), last.bytes.begin(), last.bytes.end())) {
-        last.bytes.assign(datagram.begin(), datagram.end());
-        last.cells.clear();
-        last.known = true;
-        DatagramDecode& decode = decodes_[datagram[0]];
+    Command& command = commands_[datagram[0]];
+    if (command.slots.empty()) return;
+    DatagramDecode& decode = decodes_[datagram[0]];
+    // A datagram equal to its command byte's last one left its values in
+    // place already.
+    const bool changed = !command.known || !std::equal(datagram.begin(), datagram.end(),
+                                                       command.bytes.begin(), command.bytes.end());
+    if (changed) {
+        command.bytes.assign(datagram.begin(), datagram.end());
+        command.known = true;
+        command.anyFound = false;
+        decode.labels = false;  // only keys and values are written
         DescribeDatagram(datagram, decode);
-        if (!decode.damaged) {
-            for (Slot& slot : slots) {
-                const DatagramField* field =
-                    slot.hint < decode.fields.size() && decode.fields[slot.hint].key == slot.key
-                        ? &decode.fields[slot.hint]
-                        : decode.Find(slot.key);
-                if (!field) continue;
-                slot.hint = static_cast<std::size_t>(field - decode.fields.data());
-                std::string cell;
-                AppendValue(cell, field->value);
-                last.cells.emplace_back(slot.column, std::move(cell));
-            }
+        for (Slot& slot : command.slots) {
+            slot.found = false;
+            if (decode.damaged) continue;
+            const DatagramField* field =
+                slot.hint < decode.fields.size() && decode.fields[slot.hint].key == slot.key
+                    ? &decode.fields[slot.hint]
+                    : decode.Find(slot.key);
+            if (!field) continue;
+            slot.hint = static_cast<std::size_t>(field - decode.fields.data());
+            slot.found = true;
+            command.anyFound = true;
         }
     }
-    if (last.cells.empty()) return;
+    if (!command.anyFound) return;
     const std::int64_t micros =
         std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
     const std::int64_t interval = FloorDiv(micros, every_.count());
     if (interval_ && *interval_ != interval) WriteRow();
     interval_ = interval;
-    for (const auto& [column, cell] : last.cells) {
-        cells_[column] = cell;
-        heard_[column] = true;
+    for (const Slot& slot : command.slots) {
+        if (!slot.found) continue;
+        if (changed) values_[slot.column] = decode.fields[slot.hint].value;
+        heard_[slot.column] = 1;
     }
 }
 
@@ -105,22 +110,31 @@ void CsvTable::WriteRow() {
     text_ += time;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         text_ += ',';
-        if (heard_[i]) text_ += cells_[i];
-        heard_[i] = false;
+        if (!heard_[i]) continue;
+        heard_[i] = 0;
+        std::optional<FieldValue>& written = cellValues_[i];
+        if (!written || !SameValue(*written, values_[i])) {
+            written = values_[i];
+            cells_[i].clear();
+            AppendValue(cells_[i], values_[i]);
+        }
+        text_ += cells_[i];
     }
     text_ += "\r\n";
     interval_.reset();
 }
 
 void CsvColumnSurvey::Add(std::span<const std::uint8_t> datagram) {
-    if (datagram.empty()) return;
+    if (datagram.empty() || complete_[datagram[0]]) return;
     auto& last = last_[datagram[0]];
     if (std::equal(datagram.begin(), datagram.end(), last.begin(), last.end())) return;
     last.assign(datagram.begin(), datagram.end());
     DatagramDecode& decode = decodes_[datagram[0]];
+    decode.labels = false;  // only keys and values are written
     DescribeDatagram(datagram, decode);
     if (decode.damaged) return;
     auto& heard = heard_[decode.command];
+    const std::size_t before = heard.size();
     for (std::size_t i = 0; i < decode.fields.size(); ++i) {
         const DatagramField& field = decode.fields[i];
         // Most datagrams give the fields of the first one, in its order.
@@ -134,6 +148,15 @@ void CsvColumnSurvey::Add(std::span<const std::uint8_t> datagram) {
         }
         if (!known) heard.push_back({decode.command, field.key, field.unit.value_or("")});
     }
+    if (heard.size() == before) return;
+    bool every = true;
+    for (const FieldColumn& listed : FieldCatalogue()) {
+        if (listed.command != decode.command) continue;
+        every = std::any_of(heard.begin(), heard.end(),
+                            [&](const FieldColumn& column) { return column.key == listed.key; });
+        if (!every) break;
+    }
+    complete_[decode.command] = every;
 }
 
 std::vector<FieldColumn> CsvColumnSurvey::Columns() const {

@@ -39,29 +39,36 @@ private:
     struct Slot {
         std::string key;
         std::size_t column;
-        // Where the field was in the last decode: a datagram's fields come
-        // in the same order each time.
+        // Where the field was in the last decode (a datagram's fields come
+        // in the same order each time), and whether it was there at all.
         std::size_t hint = 0;
+        bool found = false;
     };
-    // A command byte's last datagram and the cells it gave: a bus repeats
-    // most datagrams byte for byte, and those need no new decode.
-    struct Last {
+    // A command byte's columns and its last datagram: a bus repeats most
+    // datagrams byte for byte, and those need no new decode.
+    struct Command {
+        std::vector<Slot> slots;
         std::vector<std::uint8_t> bytes;
-        std::vector<std::pair<std::size_t, std::string>> cells;
         bool known = false;
+        bool anyFound = false;  // whether the last datagram had a field of a column
     };
     void WriteRow();
 
     std::vector<FieldColumn> columns_;
-    // The columns of each command byte, for a quick look-up per datagram.
-    std::array<std::vector<Slot>, 256> slots_;
-    std::array<Last, 256> last_;
+    std::array<Command, 256> commands_;
     std::array<DatagramDecode, 256> decodes_;  // a command byte's, its memory used again
     std::chrono::microseconds every_;
     bool wholeSeconds_;
     std::optional<std::int64_t> interval_;  // the one the current row is for
+    // Each column's newest value in the current interval, and its cell: the
+    // text is made when a row is written, and only when the value differs
+    // from the one it was made of (a depth's alarms, a position's hemisphere
+    // seldom change). Only the datagrams of a column's own command byte
+    // write it.
+    std::vector<FieldValue> values_;
     std::vector<std::string> cells_;
-    std::vector<bool> heard_;
+    std::vector<std::optional<FieldValue>> cellValues_;
+    std::vector<std::uint8_t> heard_;  // bytes rather than bits: set for every field of a datagram
     std::string text_;
 };
 
@@ -79,6 +86,9 @@ private:
     // nothing new.
     std::array<std::vector<std::uint8_t>, 256> last_;
     std::array<DatagramDecode, 256> decodes_;
+    // Command bytes of which every field the catalogue lists has been heard:
+    // their datagrams can add nothing more and are not decoded again.
+    std::array<bool, 256> complete_{};
 };
 
 // A cell as RFC 4180 writes it: in double quotes, doubling those inside,

@@ -53,32 +53,47 @@ void AppendInfluxString(std::string& out, std::string_view text) {
 
 namespace {
 
-// The line without its time into `line`: measurement, tags and fields; empty
-// when the datagram is not written.
-void InfluxHead(std::span<const std::uint8_t> bytes, DatagramDecode& decode, std::string& line) {
-    line.clear();
-    DescribeDatagram(bytes, decode);
-    if (decode.damaged) return;
+void AppendMeasurementAndTags(std::string& line, const DatagramDecode& decode) {
     constexpr char kHex[] = "0123456789ABCDEF";
     line += "seatalk,command=0x";
     line += kHex[decode.command >> 4];
     line += kHex[decode.command & 0x0F];
     line += ",datagram=";
     AppendInfluxKey(line, decode.name);
+}
+
+// A field's value as the protocol writes it.
+void AppendFieldValue(std::string& line, const FieldValue& value) {
+    if (const double* number = std::get_if<double>(&value)) {
+        AppendShortest(line, *number);
+    } else if (const bool* flag = std::get_if<bool>(&value)) {
+        line += *flag ? "true" : "false";
+    } else {
+        AppendInfluxString(line, std::get<std::string>(value));
+    }
+}
+
+// "key=value" of a field that can be written.
+void AppendFieldText(std::string& line, const DatagramField& field) {
+    AppendInfluxKey(line, field.key);
+    line += '=';
+    AppendFieldValue(line, field.value);
+}
+
+// The line without its time into `line`: measurement, tags and fields; empty
+// when the datagram is not written.
+void InfluxHead(std::span<const std::uint8_t> bytes, DatagramDecode& decode, std::string& line) {
+    line.clear();
+    decode.labels = false;  // only keys and values are written
+    DescribeDatagram(bytes, decode);
+    if (decode.damaged) return;
+    AppendMeasurementAndTags(line, decode);
     char separator = ' ';
     for (const DatagramField& field : decode.fields) {
         if (!Writable(field)) continue;
         line += separator;
         separator = ',';
-        AppendInfluxKey(line, field.key);
-        line += '=';
-        if (const double* number = std::get_if<double>(&field.value)) {
-            AppendShortest(line, *number);
-        } else if (const bool* flag = std::get_if<bool>(&field.value)) {
-            line += *flag ? "true" : "false";
-        } else {
-            AppendInfluxString(line, std::get<std::string>(field.value));
-        }
+        AppendFieldText(line, field);
     }
     if (separator == ' ') line.clear();  // no field to write
 }
@@ -104,6 +119,51 @@ std::string InfluxLine(std::span<const std::uint8_t> bytes,
     return line;
 }
 
+void InfluxLineWriter::WriteHead(std::span<const std::uint8_t> bytes, Last& last) {
+    std::string& line = last.line;
+    line.clear();
+    DatagramDecode& decode = decodes_[bytes[0]];
+    decode.labels = false;  // only keys and values are written
+    DescribeDatagram(bytes, decode);
+    if (decode.damaged) return;
+    // The command byte alone names the datagram.
+    if (last.measurementAndTags.empty()) AppendMeasurementAndTags(last.measurementAndTags, decode);
+    line += last.measurementAndTags;
+    char separator = ' ';
+    std::size_t written = 0;
+    for (const DatagramField& field : decode.fields) {
+        if (!Writable(field)) continue;
+        if (written == last.pieces.size()) last.pieces.emplace_back();
+        Piece& piece = last.pieces[written++];
+        if (piece.text.empty() || piece.key != field.key) {
+            piece.key = field.key;
+            piece.value = field.value;
+            piece.text.clear();
+            AppendInfluxKey(piece.text, field.key);
+            piece.text += '=';
+            piece.valueAt = piece.text.size();
+            AppendFieldValue(piece.text, field.value);
+        } else if (!SameValue(piece.value, field.value)) {
+            piece.value = field.value;
+            piece.text.resize(piece.valueAt);
+            AppendFieldValue(piece.text, field.value);
+        }
+        line += separator;
+        separator = ',';
+        line += piece.text;
+    }
+    if (separator == ' ') line.clear();  // no field to write
+}
+
+const std::string& InfluxLineWriter::TimeText(std::chrono::system_clock::time_point time) {
+    if (timeText_.empty() || time != time_) {
+        time_ = time;
+        timeText_.clear();
+        AppendTime(timeText_, time);
+    }
+    return timeText_;
+}
+
 const std::string& InfluxLineWriter::Line(std::span<const std::uint8_t> bytes,
                                           std::chrono::system_clock::time_point time) {
     if (bytes.empty()) return none_;
@@ -111,13 +171,13 @@ const std::string& InfluxLineWriter::Line(std::span<const std::uint8_t> bytes,
     if (!last.known ||
         !std::equal(bytes.begin(), bytes.end(), last.bytes.begin(), last.bytes.end())) {
         last.bytes.assign(bytes.begin(), bytes.end());
-        InfluxHead(bytes, decodes_[bytes[0]], last.line);
+        WriteHead(bytes, last);
         last.headLength = last.line.size();
         last.known = true;
     }
     if (last.headLength == 0) return none_;
     last.line.resize(last.headLength);
-    AppendTime(last.line, time);
+    last.line += TimeText(time);
     return last.line;
 }
 

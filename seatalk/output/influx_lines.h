@@ -27,7 +27,9 @@ std::string InfluxLine(std::span<const std::uint8_t> bytes,
 
 // InfluxLine for a stream of datagrams. A bus repeats most datagrams byte for
 // byte (a steady depth, a held heading), so each command byte's last line is
-// kept and a datagram equal to the one before it only gets a new time.
+// kept and a datagram equal to the one before it only gets a new time. Of one
+// that changed, only the fields whose value changed are written anew (a
+// depth's alarms, a position's degrees and hemisphere stay as they were).
 class InfluxLineWriter {
 public:
     // The line, or an empty text; valid until the next call.
@@ -35,6 +37,13 @@ public:
                             std::chrono::system_clock::time_point time);
 
 private:
+    // A field as the line has it: "key=value", and what it was made of.
+    struct Piece {
+        std::string key;
+        FieldValue value;
+        std::string text;
+        std::size_t valueAt = 0;  // where the value starts in `text`
+    };
     struct Last {
         std::vector<std::uint8_t> bytes;
         // The line up to the time (empty: nothing to write), then the time
@@ -42,10 +51,19 @@ private:
         std::string line;
         std::size_t headLength = 0;
         bool known = false;
+        std::string measurementAndTags;  // "seatalk,command=0x00,datagram=Depth\ below..."
+        std::vector<Piece> pieces;
     };
+    void WriteHead(std::span<const std::uint8_t> bytes, Last& last);
+    const std::string& TimeText(std::chrono::system_clock::time_point time);
+
     std::array<Last, 256> last_;
     std::array<DatagramDecode, 256> decodes_;  // a command byte's, its memory used again
     std::string none_;
+    // " 1781258400250000000\n" of the newest time: the datagrams of one read
+    // share it.
+    std::chrono::system_clock::time_point time_{};
+    std::string timeText_;
 };
 
 // The protocol's escapes: a tag key, tag value or field key escapes commas,

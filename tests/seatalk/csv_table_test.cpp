@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "seatalk/dictionary/datagram_dictionary.h"
 #include "seatalk/simulate/encoders.h"
 
 namespace skerrow {
@@ -87,6 +90,35 @@ TEST(CsvTable, DamagedDatagramsAreLeftOut) {
               "2026-12-15T10:00:02Z,3.048,\r\n");
 }
 
+// A cell is written anew only when its value changes; a value that comes
+// back, a field its datagram no longer has and zero's sign must still show.
+TEST(CsvTable, CellsFollowTheirValuesThroughRepeatsAndChangingForms) {
+    const FieldColumn temperature{0x27, "water_temperature", "degC"};
+    const FieldColumn noSensor{0x27, "no_sensor", ""};
+    const FieldColumn latitude{0x58, "latitude", "deg"};
+    const DatagramVector water{0x27, 0x01, 0x64, 0x01};  // 25.6 degC
+    const DatagramVector north{0x58, 0x05, 0, 0, 0, 0, 0, 0};
+    const DatagramVector south{0x58, 0x15, 0, 0, 0, 0, 0, 0};
+    const std::vector<Heard> heard{
+        {At(10, 0, 0.1), water},
+        {At(10, 0, 0.2), north},
+        {At(10, 0, 1.1), {0x27, 0x01, 0xFF, 0xFF}},  // no sensor
+        {At(10, 0, 1.2), south},
+        {At(10, 0, 2.1), water},
+        {At(10, 0, 2.2), north},
+        {At(10, 0, 3.1), north},               // repeated byte for byte
+        {At(10, 0, 3.2), {0x27, 0x01, 0x64}},  // damaged: a byte short
+        {At(10, 0, 4.1), water},               // as the last good one
+    };
+    EXPECT_EQ(Table({temperature, noSensor, latitude}, seconds(1), heard),
+              "time,0x27.water_temperature [degC],0x27.no_sensor,0x58.latitude [deg]\r\n"
+              "2026-12-15T10:00:00Z,25.6,,0\r\n"
+              "2026-12-15T10:00:01Z,,true,-0\r\n"
+              "2026-12-15T10:00:02Z,25.6,,0\r\n"
+              "2026-12-15T10:00:03Z,,,0\r\n"
+              "2026-12-15T10:00:04Z,25.6,,\r\n");
+}
+
 TEST(CsvTable, CellsAreQuotedAsRfc4180Says) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"plain", "plain"},
@@ -155,6 +187,32 @@ TEST(FieldCatalogue, SelectsByJsonNameOrCommandByte) {
         error.clear();
         EXPECT_FALSE(SelectFields(wrong, error)) << wrong;
         EXPECT_TRUE(error.starts_with("--fields: ")) << wrong << ": " << error;
+    }
+}
+
+// The survey stops decoding a command byte once every field the catalogue
+// lists for it was heard, and --fields finds names only there: so no datagram
+// may give a field the catalogue lacks, whatever its bytes.
+TEST(FieldCatalogue, HasEveryFieldOfAnyDatagram) {
+    std::set<std::pair<std::uint8_t, std::string>> listed;
+    for (const auto& column : FieldCatalogue()) listed.insert({column.command, column.key});
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (const auto& entry : DictionaryEntries()) {
+        for (unsigned attribute = 0; attribute < 256; ++attribute) {
+            const std::size_t size = (attribute & 0x0Fu) + 3;
+            if (!entry.AcceptsLength(size)) continue;
+            for (int round = 0; round < 64; ++round) {
+                DatagramVector bytes(size);
+                for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(random));
+                bytes[0] = entry.command;
+                bytes[1] = static_cast<std::uint8_t>(attribute);
+                for (const auto& field : DescribeDatagram(bytes).fields) {
+                    EXPECT_TRUE(listed.contains({entry.command, field.key}))
+                        << ColumnName({entry.command, field.key, ""});
+                }
+            }
+        }
     }
 }
 

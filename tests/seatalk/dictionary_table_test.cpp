@@ -4,8 +4,10 @@
 // latter: each datagram is a vector of exactly its length).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -132,6 +134,54 @@ TEST(DictionaryTable, AnyTailOfAnAcceptedLengthGivesFieldsOrDamage) {
                         EXPECT_FALSE(decode.fields.empty());
                     }
                 }
+            }
+        }
+    }
+}
+
+// A decode used again writes over the fields it holds, keeping texts that
+// did not change; without labels it skips them. Over datagrams of every
+// command byte and form, in turn and at random, one decode used for all of
+// them must give what a fresh decode gives.
+TEST(DictionaryTable, ADecodeUsedAgainGivesWhatAFreshOneGives) {
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::vector<std::uint8_t>> stream;
+    for (int round = 0; round < 8; ++round) {
+        for (const auto& entry : DictionaryEntries()) {
+            for (const std::size_t length : Lengths(entry)) {
+                std::vector<std::uint8_t> datagram(length);
+                for (auto& b : datagram) b = static_cast<std::uint8_t>(byte(random));
+                datagram[0] = entry.command;
+                // Mostly announcing its length; now and then contradicting it.
+                if (round % 4 != 3) {
+                    datagram[1] = static_cast<std::uint8_t>((datagram[1] & 0xF0) | (length - 3));
+                }
+                stream.push_back(datagram);
+            }
+        }
+    }
+    std::shuffle(stream.begin(), stream.end(), random);
+    DatagramDecode withLabels;
+    DatagramDecode withoutLabels;
+    withoutLabels.labels = false;
+    for (const auto& datagram : stream) {
+        const DatagramDecode fresh = DescribeDatagram(datagram);
+        DescribeDatagram(datagram, withLabels);
+        DescribeDatagram(datagram, withoutLabels);
+        for (const DatagramDecode* used : {&withLabels, &withoutLabels}) {
+            SCOPED_TRACE(testing::Message() << "command 0x" << std::hex << int{datagram[0]}
+                                            << (used->labels ? " with" : " without") << " labels");
+            EXPECT_EQ(used->command, fresh.command);
+            EXPECT_EQ(used->name, fresh.name);
+            EXPECT_EQ(used->damaged, fresh.damaged);
+            ASSERT_EQ(used->fields.size(), fresh.fields.size());
+            for (std::size_t i = 0; i < fresh.fields.size(); ++i) {
+                const DatagramField& field = used->fields[i];
+                EXPECT_EQ(field.key, fresh.fields[i].key);
+                EXPECT_EQ(field.label, used->labels ? fresh.fields[i].label : "");
+                EXPECT_EQ(field.value, fresh.fields[i].value) << field.key;
+                EXPECT_EQ(field.unit, fresh.fields[i].unit) << field.key;
             }
         }
     }

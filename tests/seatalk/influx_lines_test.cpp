@@ -13,6 +13,7 @@
 
 #include "seatalk/dictionary/datagram_dictionary.h"
 #include "seatalk/output/line_formatter.h"
+#include "seatalk/simulate/bus_generator.h"
 
 namespace skerrow {
 namespace {
@@ -84,6 +85,33 @@ TEST(InfluxLine, NothingForDamagedUnknownOrEmptyDatagrams) {
     formatter.OnDatagram(std::vector<std::uint8_t>{0x00, 0x02, 0x60, 0x3F, 0x01});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("seatalk,command=0x00,")) << lines[0];
+}
+
+// The writer keeps each command byte's last line and the text of each field;
+// whatever it keeps, every line must be the one InfluxLine makes afresh.
+TEST(InfluxLine, TheWriterOverAStreamGivesEveryLineAsMadeAfresh) {
+    std::vector<std::vector<std::uint8_t>> stream{
+        {0x27, 0x01, 0x64, 0x01},                    // water 25.6 degC
+        {0x27, 0x01, 0xFF, 0xFF},                    // no sensor: another field in the first place
+        {0x27, 0x01, 0x64, 0x01},                    // the temperature again
+        {0x27, 0x01, 0x64},                          // damaged: a byte short
+        {0x27, 0x01, 0x64, 0x01},                    // the same as the last good one
+        {0x58, 0x05, 0, 0, 0, 0, 0, 0},              // 0 N, 0 W: latitude 0, longitude -0
+        {0x58, 0x15, 0, 0, 0, 0, 0, 0},              // 0 S: latitude -0
+        {0x58, 0x25, 0, 0, 0, 0, 0, 0},              // 0 N, 0 E: both 0
+        {0x58, 0x25, 0, 0, 0, 0, 0, 0},              // repeated byte for byte
+        {0x26, 0x04, 0x64, 0x00, 0x0A, 0x00, 0x00},  // average speed
+        {0x26, 0x04, 0x64, 0x00, 0x0A, 0x00, 0x80},  // second sensor in its place
+    };
+    BusGenerator generator(1);
+    for (int second = 0; second < 300; ++second) {
+        for (auto& datagram : generator.NextSecond()) stream.push_back(std::move(datagram.bytes));
+    }
+    InfluxLineWriter writer;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        const auto at = kAt + seconds(i / 40);
+        ASSERT_EQ(writer.Line(stream[i], at), InfluxLine(stream[i], at)) << "datagram " << i;
+    }
 }
 
 // InfluxDB refuses a point whose field has another type than the same field
