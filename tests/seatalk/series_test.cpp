@@ -81,6 +81,21 @@ TEST(FieldSeries, ASingleSpikeSurvivesBoundedMemoryAndReduction) {
     }
 }
 
+TEST(FieldSeries, EveryHourOfALongRunKeepsItsShareOfTheBuckets) {
+    // A day at one value a second in 1024 buckets: the older part is spread
+    // evenly, so the first hour is drawn as finely as the twentieth.
+    FieldSeries series(5, 1024);
+    for (int s = 0; s < 86400; ++s) series.Add(s, s % 60);
+    std::vector<int> perHour(24, 0);
+    for (const auto& b : series.Buckets()) ++perHour[static_cast<std::size_t>(b.start) / 3600];
+    const auto [fewest, most] = std::minmax_element(perHour.begin(), perHour.end() - 1);
+    EXPECT_GE(*fewest, 5) << "hour " << (fewest - perHour.begin());
+    EXPECT_LE(*most, 3 * *fewest) << "hours before the newest stay alike";
+    for (const auto& b : series.Buckets()) {
+        EXPECT_LE(b.end - b.start, 3600) << "no bucket swallows hours";
+    }
+}
+
 TEST(FieldSeries, GapsWhereTheSenderWasSilentPastItsLimit) {
     FieldSeries depth(5);  // 0x00 turns stale after 5 s
     for (double t : {0.0, 1.0, 2.0, 7.0, 12.0, 30.0, 31.0}) depth.Add(t, t);
