@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/log_view/spill_file.h"
+#include "app/plot/plot_feed.h"
 #include "app/sharing/network_share.h"
 #include "monitor/monitor_core.h"
 #include "monitor/recording_writer.h"
@@ -32,6 +33,7 @@ namespace skerrow {
 
 class BusOverviewWindow;
 class LogView;
+class PlotWindow;
 
 // The monitor's one window: input mode, port list, Open/Close, display options
 // and the log. It owns the serial port and the run (MonitorCore): the port's
@@ -103,6 +105,11 @@ public:
     // Where the statistics take their time from (the steady clock by default).
     void SetSteadyClock(std::function<BusTime()> clock) { steadyClock_ = std::move(clock); }
     QPushButton* busOverviewButton = nullptr;
+    // The plot window, opened (or raised) with a field of the overview's
+    // context menu; it plots the open port live, or the whole recording
+    // being played.
+    PlotWindow* OpenPlot();
+    PlotWindow* Plot() const { return plot_; }
     // The run shared on the network, controlled from the bus overview window.
     const NetworkShare& Share() const { return share_; }
 
@@ -194,7 +201,11 @@ private:
     // played and seek, and stand still while nothing is listened to.
     void RestartStatistics(BusTime start, const QString& source);
     void FreezeStatistics(BusTime at);
+    // The plot follows what is opened: the port live, or a recording whole.
+    void PlotSourceOpened();
 
+    // The plot's sink in the run: before the run, which holds it.
+    PlotFeed plotFeed_;
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
     // The run: the pipeline, the log's text, statistics, last lines, sharing.
@@ -205,6 +216,7 @@ private:
     NetworkShare share_{core_.Lines()};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
+    PlotWindow* plot_ = nullptr;
     QString overviewSource_;
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;
