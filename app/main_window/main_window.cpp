@@ -596,6 +596,7 @@ PlotWindow* MainWindow::OpenPlot() {
         plot_ = new PlotWindow(this);
         plot_->setAttribute(Qt::WA_DeleteOnClose, false);
         PlotSourceOpened();
+        plot_->PlaceNear(*this);
     }
     plot_->show();
     plot_->raise();

@@ -40,6 +40,14 @@ QString TimeTickText(double seconds, double step) {
     return time.toString(QStringLiteral("HH:mm"));
 }
 
+// A value as the readout shows it: to three decimals at most, "15.21", "6".
+QString ReadoutValueText(double value) {
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
 }  // namespace
 
 QString ReadoutTimeText(double seconds) {
@@ -62,6 +70,14 @@ PlotView::PlotView(QWidget* parent) : QWidget(parent) {
 
 void PlotView::SetSeries(const SeriesSet* series, std::vector<QString> labels) {
     series_ = series;
+    // Two fields of one name (the speed through water of 0x20 and of 0x26)
+    // are told apart by their command byte.
+    const std::vector<QString> given = labels;
+    for (std::size_t i = 0; series && i < labels.size() && i < series->Size(); ++i) {
+        if (std::count(given.begin(), given.end(), given[i]) > 1) {
+            labels[i] += QString::asprintf(" (0x%02X)", series->Column(i).command);
+        }
+    }
     labels_ = std::move(labels);
     update();
 }
@@ -94,7 +110,7 @@ QString PlotView::ReadoutText(double time) const {
         double value = 0;
         const QString shown =
             series_->Series(i).ValueAt(time, value)
-                ? QString::number(value, 'g', 7) +
+                ? ReadoutValueText(value) +
                       (column.unit.empty() ? QString() : " " + QString::fromStdString(column.unit))
                 : QStringLiteral("\u2014");
         const QString label =

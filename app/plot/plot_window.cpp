@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -257,6 +258,35 @@ void PlotWindow::Refresh() {
         }
     }
     if (changed) view->update();
+}
+
+void PlotWindow::PlaceNear(const QWidget& main) {
+    const QScreen* screen = main.screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect beside = main.frameGeometry();
+    // The frame this window will have: the main one's until it has its own.
+    QSize frameExtra =
+        isVisible() ? frameGeometry().size() - size() : main.frameGeometry().size() - main.size();
+    // Not framed yet (just shown at start-up): room for a title bar all the same.
+    if (frameExtra.isNull()) frameExtra = QSize(8, 32);
+    resize(std::min(width(), room.width() - frameExtra.width()),
+           std::min(height(), room.height() - frameExtra.height()));
+    const QSize outer = size() + frameExtra;
+    const QPoint places[] = {{beside.left(), beside.bottom() + 1},
+                             {beside.right() + 1, beside.top()},
+                             {beside.left() - outer.width(), beside.top()}};
+    for (const QPoint& place : places) {
+        if (room.contains(QRect(place, outer))) {
+            move(place);
+            return;
+        }
+    }
+    // Over the main window's lower right, kept on the screen.
+    move(std::clamp(beside.right() + 1 - outer.width() / 2, room.left(),
+                    std::max(room.left(), room.right() + 1 - outer.width())),
+         std::clamp(beside.bottom() + 1 - outer.height() / 2, room.top(),
+                    std::max(room.top(), room.bottom() + 1 - outer.height())));
 }
 
 std::string PlotWindow::SaveImage(const QString& path) {

@@ -65,6 +65,9 @@ public:
     QPushButton* exportCsv = nullptr;
     QLabel* status = nullptr;
 
+    // Where it is first shown: below `main`, else beside it, on the screen
+    // and no larger than it.
+    void PlaceNear(const QWidget& main);
     // Brings the view up to date now.
     void Refresh();
     // The plot as a PNG; the shown fields over the shown time as CSV. Empty,
