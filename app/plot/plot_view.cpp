@@ -120,6 +120,11 @@ QString PlotView::ReadoutText(double time) const {
     return text;
 }
 
+double PlotView::SecondsPerPixel() const {
+    const QRect area = plotArea_.isValid() ? plotArea_ : rect();
+    return (to_ - from_) / std::max(1, area.width());
+}
+
 double PlotView::TimeAt(int x) const {
     const QRect area = plotArea_.isValid() ? plotArea_ : rect();
     const double share = static_cast<double>(x - area.left()) / std::max(1, area.width());
@@ -284,7 +289,8 @@ void PlotView::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipRect(area.adjusted(1, 1, -1, -1));
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        QPen pen(FieldColour(i), 1.5);
+        // One pixel wide: a wider pen takes Qt's stroker, slow over a jagged day.
+        QPen pen(FieldColour(i), 1);
         painter.setPen(pen);
         QPolygonF run;
         const auto drawRun = [&] {

@@ -39,6 +39,8 @@ public:
     // The readout for a time: the local time, then a line per field with its
     // value there and unit, or a dash where none was heard.
     QString ReadoutText(double time) const;
+    // The time a pixel column of the plot covers.
+    double SecondsPerPixel() const;
     // The time at a horizontal place in the widget.
     double TimeAt(int x) const;
 

@@ -232,8 +232,12 @@ void PlotWindow::Refresh() {
     TakeReading();
     if (reading_) return;  // the message says it is being read
     const SeriesSet& shown = Shown();
+    // The marker moves when the replay has gone on by a pixel column.
+    const double pixel = view->SecondsPerPixel();
     const std::optional<double> marker = position_ ? position_() : std::nullopt;
-    view->SetMarker(marker);
+    if (!marker || !view->Marker() || std::abs(*marker - *view->Marker()) >= pixel) {
+        view->SetMarker(marker);
+    }
     const auto extent = Extent(shown);
     if (shown.Size() == 0) {
         view->SetMessage(tr("Right-click a row of the bus overview and choose a field to plot"));
@@ -244,7 +248,14 @@ void PlotWindow::Refresh() {
     }
     const double signature = Signature();
     const bool changed = dirty_ || signature != shownSignature_;
+    // New values less than a pixel column on from those drawn wait for more:
+    // over ten minutes a redraw a second is all the plot can show.
+    if (changed && !dirty_ && extent && extent->second >= shownEnd_ &&
+        extent->second - shownEnd_ < pixel) {
+        return;
+    }
     shownSignature_ = signature;
+    shownEnd_ = extent ? extent->second : 0;
     dirty_ = false;
     if (following_ && extent) {
         const double spanSeconds = kSpans[std::clamp(span->currentIndex(), 0, 2)];

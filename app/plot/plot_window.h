@@ -95,6 +95,7 @@ private:
     std::unique_ptr<RecordingReading> reading_;
     bool following_ = true;
     double shownSignature_ = -1;
+    double shownEnd_ = 0;  // the newest value's time when last drawn
     bool dirty_ = true;
     QTimer* timer_ = nullptr;
 };
