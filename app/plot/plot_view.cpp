@@ -113,11 +113,15 @@ QString PlotView::ReadoutText(double time) const {
                 ? ReadoutValueText(value) +
                       (column.unit.empty() ? QString() : " " + QString::fromStdString(column.unit))
                 : QStringLiteral("\u2014");
-        const QString label =
-            i < labels_.size() ? labels_[i] : QString::fromStdString(ColumnName(column));
+        const QString label = Label(i);
         text += "\n" + label + ": " + shown;
     }
     return text;
+}
+
+QString PlotView::Label(std::size_t index) const {
+    return index < labels_.size() ? labels_[index]
+                                  : QString::fromStdString(ColumnName(series_->Column(index)));
 }
 
 double PlotView::SecondsPerPixel() const {
@@ -140,9 +144,9 @@ PlotView::Layout PlotView::Arrange(const std::vector<PlotAxis>& axes,
     int x = kMargin;
     int lines = labels_.empty() ? 0 : 1;
     for (std::size_t i = 0; series_ && i < series_->Size(); ++i) {
-        const int width =
-            kSwatchWidth + 4 +
-            metrics.horizontalAdvance(labels_[i] + UnitText(series_->Column(i).unit)) + 3 * kMargin;
+        const int width = kSwatchWidth + 4 +
+                          metrics.horizontalAdvance(Label(i) + UnitText(series_->Column(i).unit)) +
+                          3 * kMargin;
         if (x > kMargin && x + width > this->width() - kMargin) {
             ++lines;
             x = kMargin;
@@ -273,7 +277,7 @@ void PlotView::paintEvent(QPaintEvent*) {
     int legendX = kMargin;
     int legendY = kMargin;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const QString label = labels_[i] + UnitText(columns[i].unit);
+        const QString label = Label(i) + UnitText(columns[i].unit);
         const int width = kSwatchWidth + 4 + metrics.horizontalAdvance(label) + 3 * kMargin;
         if (legendX > kMargin && legendX + width > this->width() - kMargin) {
             legendX = kMargin;

@@ -66,6 +66,8 @@ private:
     };
     Layout Arrange(const std::vector<PlotAxis>& axes, const std::vector<QString>& axisTitles) const;
     void ZoomAbout(double time, double factor);
+    // A field's name in the legend and the readout: its label, else its column name.
+    QString Label(std::size_t index) const;
 
     const SeriesSet* series_ = nullptr;
     std::vector<QString> labels_;
