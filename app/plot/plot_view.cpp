@@ -163,7 +163,8 @@ PlotView::Layout PlotView::Arrange(const std::vector<PlotAxis>& axes,
         left += width;
         layout.axisRight.push_back(left);
     }
-    const int top = kMargin + layout.legendHeight + line;  // a line for the units
+    // The units above the axes, clear of their top values.
+    const int top = kMargin + layout.legendHeight + line + metrics.ascent() / 2 + 4;
     const int bottom = height() - kMargin - 2 * line;
     const int right = width() - kMargin - metrics.horizontalAdvance(QStringLiteral("00:00")) / 2;
     layout.plot =
@@ -270,7 +271,7 @@ void PlotView::paintEvent(QPaintEvent*) {
                              y + metrics.ascent() / 2 - 1, label);
         }
         painter.drawText(x - kTickLength - metrics.horizontalAdvance(axisTitles[a]),
-                         area.top() - metrics.descent() - 2, axisTitles[a]);
+                         area.top() - metrics.ascent() / 2 - metrics.descent() - 3, axisTitles[a]);
     }
 
     // The legend.
