@@ -46,11 +46,24 @@ TEST(SeriesSet, TakesAFieldsNumbersWithTheirTimes) {
     EXPECT_EQ(alarm, (std::vector<double>{0, 1, 0}));
     EXPECT_TRUE(set.Series(2).Empty());
 
+    // A datagram repeated byte for byte gives its values again, also to a
+    // field plotted after it was first heard.
+    const std::size_t feet = set.AddField({0x00, "depth", "ft"});
+    set.Add(EncodeDepth00(20), 104.0);
+    set.Add(DatagramVector{0x00, 0x01, 0x60, 0x3F}, 104.5);  // damaged again: still out
+    set.Add(DatagramVector{0x00, 0x01, 0x60, 0x3F}, 104.6);
+    std::vector<double> metres;
+    for (const auto& b : set.Series(0).Buckets()) metres.push_back(b.last);
+    EXPECT_EQ(metres, (std::vector<double>{3.048, 3.048, 6.096, 6.096}));
+    ASSERT_EQ(set.Series(feet).Buckets().size(), 1u);
+    EXPECT_EQ(set.Series(feet).Buckets()[0].last, 20);
+    EXPECT_EQ(set.Series(feet).Buckets()[0].start, 104.0);
+
     double value = 0;
     ASSERT_TRUE(set.Series(0).ValueAt(102.5, value));
     EXPECT_EQ(value, 3.048);
     EXPECT_FALSE(set.Series(0).ValueAt(99.0, value)) << "nothing heard yet";
-    EXPECT_FALSE(set.Series(0).ValueAt(108.5, value)) << "stale after 5 s";
+    EXPECT_FALSE(set.Series(0).ValueAt(109.5, value)) << "stale after 5 s";
 }
 
 TEST(FieldSeries, ASingleSpikeSurvivesBoundedMemoryAndReduction) {
