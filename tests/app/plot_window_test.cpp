@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -177,6 +179,25 @@ TEST(PlotWindow, ARecordingIsReadWholeInTheBackgroundWithTheReplayMarked) {
     plot.FinishReading();
     ASSERT_EQ(plot.Shown().Size(), 2u);
     EXPECT_NEAR(plot.Shown().Series(1).FirstTime(), 1000, 0.1);
+
+    // What is shown goes to a PNG and a CSV; a place that cannot be written says so.
+    EXPECT_EQ(plot.SaveImage(dir.filePath("plot.png")), "");
+    EXPECT_FALSE(QImage(dir.filePath("plot.png")).isNull());
+    EXPECT_EQ(plot.ExportCsv(dir.filePath("plot.csv")), "");
+    QFile csv(dir.filePath("plot.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray table = csv.readAll();
+    EXPECT_TRUE(table.startsWith("time,0x00.depth_m [m],0x20.speed_through_water [kn]\r\n"));
+    // A bare stream's values take the time of their piece of 64 characters:
+    // a row for each of the 282 pieces of 18 000 characters.
+    const QList<QByteArray> rows = table.split('\n');
+    EXPECT_EQ(table.count("\r\n"), 1 + 282);
+    for (qsizetype row = 1; row + 1 < rows.size(); ++row) {
+        EXPECT_FALSE(rows[row].contains(",,") || rows[row].endsWith(",\r"))
+            << rows[row].toStdString();
+    }
+    EXPECT_NE(plot.ExportCsv(dir.filePath("no/such/folder/plot.csv")), "");
+    EXPECT_NE(plot.SaveImage(dir.filePath("no/such/folder/plot.png")), "");
 
     // A file that cannot be read says so.
     plot.ShowRecording(dir.filePath("missing.rec").toStdString(), 0, [] { return 0.0; });
