@@ -16,7 +16,7 @@
 // after round, so that other load on the machine falls on each alike.
 //
 //   window_cpu_bench [--seconds N] [--warmup N] [--rounds N]
-//                    [--view at-end|scrolled-back|minimized|with-overview]
+//                    [--view at-end|scrolled-back|minimized|with-overview|with-plot]
 //                    LABEL=PATH [LABEL=PATH ...]
 
 #include <fcntl.h>
@@ -56,7 +56,9 @@ struct Options {
     // "at-end": the view follows the end; "scrolled-back": a reader went to
     // the top of the log; "minimized": nothing is painted, which leaves the
     // cost of receiving; "with-overview": at the end, with the bus overview
-    // open beside it (Ctrl+B) and refreshing.
+    // open beside it (Ctrl+B) and refreshing; "with-plot": at the end, with
+    // the plot window showing four fields live (started with --plot, raised
+    // once the bus runs).
     std::string view = "at-end";
     std::vector<std::pair<std::string, std::string>> binaries;  // label, path
 };
@@ -155,17 +157,27 @@ private:
     skerrow::PseudoTerminal pty_;
 };
 
-// The window binary with the terminal as its COM1.
-pid_t StartWindow(const std::string& binary, const std::string& slave) {
+// The four fields the plot window shows in the with-plot view: two share the
+// knots' axis.
+const char* const kPlottedFields =
+    "0x00.depth_m,0x10.apparent_wind_angle,0x11.apparent_wind_speed,0x20.speed_through_water";
+
+// The window binary with the terminal as its COM1, and its argument if any.
+pid_t StartWindow(const std::string& binary, const std::string& slave,
+                  const std::vector<std::string>& arguments) {
     const pid_t pid = ::fork();
     if (pid < 0) Fail("fork failed");
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
-        const char* script = "mount --bind \"$0\" /dev/ttyS0 && exec \"$1\"";
-        ::execlp("unshare", "unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-                 script, slave.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        const char* script = "mount --bind \"$0\" /dev/ttyS0 && exec \"$@\"";
+        std::vector<const char*> argv{
+            "unshare", "--mount", "--propagation", "private",     "--",
+            "sh",      "-c",      script,          slave.c_str(), binary.c_str()};
+        for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        ::execvp("unshare", const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     return pid;
@@ -203,7 +215,9 @@ private:
 
 Result Measure(const std::string& binary, const Options& options) {
     PseudoTerminal pty;
-    const pid_t pid = StartWindow(binary, pty.SlavePath());
+    std::vector<std::string> arguments;
+    if (options.view == "with-plot") arguments = {"--plot", kPlottedFields};
+    const pid_t pid = StartWindow(binary, pty.SlavePath(), arguments);
     Result result;
     try {
         const std::string window = WaitForWindow(pid);
@@ -256,6 +270,9 @@ Result Measure(const std::string& binary, const Options& options) {
                         " 500 400 click 1 key --clearmodifiers ctrl+Home");
                 } else if (options.view == "with-overview") {
                     Run("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+b");
+                } else if (options.view == "with-plot") {
+                    Run("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                        " --name '^Plot$' windowactivate --sync 2>/dev/null");
                 } else {
                     Run("xdotool windowminimize --sync " + window);
                 }
@@ -304,8 +321,9 @@ Options Parse(int argc, char** argv) {
             if (i + 1 >= argc) Fail("--view needs a value");
             options.view = argv[++i];
             if (options.view != "at-end" && options.view != "scrolled-back" &&
-                options.view != "minimized" && options.view != "with-overview") {
-                Fail("--view is at-end, scrolled-back, minimized or with-overview");
+                options.view != "minimized" && options.view != "with-overview" &&
+                options.view != "with-plot") {
+                Fail("--view is at-end, scrolled-back, minimized, with-overview or with-plot");
             }
         } else if (const auto eq = arg.find('='); eq != std::string::npos && arg[0] != '-') {
             options.binaries.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));

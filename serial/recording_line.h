@@ -55,6 +55,9 @@ public:
     // start: where the statistics take their time from during a replay.
     std::uint64_t PlayedMicros() const { return played_.load(); }
     std::uint64_t DurationMicros() const { return duration_; }
+    // The first chunk's time after the recording's start; PlayedMicros
+    // counts from it.
+    std::uint64_t FirstChunkMicros() const { return chunks_.empty() ? 0 : chunks_.front().micros; }
     std::int64_t StartMicros() const { return startMicros_; }
     // The whole recording has been played.
     bool AtEnd() const { return atEnd_.load(); }

@@ -24,6 +24,7 @@
 #include "app/main_window/check_value.h"
 #include "app/main_window/twips.h"
 #include "app/overview/bus_overview_window.h"
+#include "app/plot/plot_window.h"
 #include "app/sharing/share_panel.h"
 #include "serial/adapter_notes.h"
 
@@ -57,11 +58,13 @@ QFont ControlFont() {
 }
 
 // The window's run: reads as they come, the log with CR LF, the statistics
-// for the overview, the last lines it takes the reader to, and sharing.
-MonitorSetup WindowRun() {
+// for the overview, the last lines it takes the reader to, sharing, and the
+// plot's feed.
+MonitorSetup WindowRun(PlotFeed& plot) {
     MonitorSetup setup;
     setup.grouping = EventGrouping::PerRead;
     setup.lastLines = true;
+    setup.extraSink = &plot;
     return setup;
 }
 
@@ -102,7 +105,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> port, MessageBoxes& boxes, Te
                        QWidget* parent)
     : QWidget(parent),
       MSComm1(std::move(port)),
-      core_(WindowRun(), std::move(locale)),
+      core_(WindowRun(plotFeed_), std::move(locale)),
       steadyClock_([] {
           return std::chrono::duration_cast<BusTime>(
               std::chrono::steady_clock::now().time_since_epoch());
@@ -453,6 +456,7 @@ void MainWindow::Command1_Click() {
             const QString file = IsReplaying()
                                      ? QFileInfo(QString::fromStdString(player_->Path())).fileName()
                                      : QString();
+            PlotSourceOpened();
             RestartStatistics(ReceiveTime(),
                               file.isEmpty()
                                   ? LiveSourceText(QString::fromStdString(SelectedPortText()),
@@ -489,8 +493,10 @@ void MainWindow::MSComm1_OnComm(std::span<const std::uint8_t> chunk) {
         coreMode_ = SeaTalkInputMode;
         core_.SetMode(coreMode_);
     }
+    const auto wall = std::chrono::system_clock::now();
+    plotFeed_.SetTime(std::chrono::duration<double>(wall.time_since_epoch()).count());
     // The window's writer never fails at once: a failure is seen here after.
-    core_.ChunkRead({chunk, ReceiveTime(), std::chrono::system_clock::now(), {}});
+    core_.ChunkRead({chunk, ReceiveTime(), wall, {}});
     CheckRecording();
     std::string& text = core_.Text();
     if (text.empty()) return;
@@ -573,6 +579,14 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
         overview_->setAttribute(Qt::WA_DeleteOnClose, false);
         overview_->SetSourceHealth([this] { return OpenSourceHealth(); });
         overview_->SetOnRowActivated([this](std::uint8_t command) { ShowLastLineOf(command); });
+        overview_->SetPlotting(
+            [this](std::uint8_t command, const DatagramField& field) {
+                OpenPlot()->Plot({command, field.key, field.unit.value_or("")},
+                                 QString::fromStdString(field.label));
+            },
+            [this](std::uint8_t command, const DatagramField& field) {
+                return plot_ && plot_->IsPlotted({command, field.key, field.unit.value_or("")});
+            });
         AddRecordingPanel(*overview_);
         overview_->layout()->addWidget(new SharePanel(share_, web_, overview_));
     }
@@ -583,6 +597,36 @@ BusOverviewWindow* MainWindow::OpenBusOverview() {
     overview_->raise();
     overview_->activateWindow();
     return overview_;
+}
+
+PlotWindow* MainWindow::OpenPlot() {
+    if (!plot_) {
+        plot_ = new PlotWindow(this);
+        plot_->setAttribute(Qt::WA_DeleteOnClose, false);
+        PlotSourceOpened();
+        plot_->PlaceNear(*this);
+    }
+    plot_->show();
+    plot_->raise();
+    plot_->activateWindow();
+    return plot_;
+}
+
+void MainWindow::PlotSourceOpened() {
+    if (!plot_) return;
+    if (!IsReplaying()) {
+        plot_->StartLive();
+        plotFeed_.SetTarget(&plot_->LiveSeries());
+        return;
+    }
+    // The plot reads the whole file itself; the run's replay only moves the marker.
+    plotFeed_.SetTarget(nullptr);
+    const auto start = static_cast<double>(player_->StartMicros()) / 1e6;
+    plot_->ShowRecording(player_->Path(), start, [this, start]() -> std::optional<double> {
+        if (!IsReplaying()) return std::nullopt;
+        return start +
+               static_cast<double>(player_->FirstChunkMicros() + player_->PlayedMicros()) / 1e6;
+    });
 }
 
 void MainWindow::RestartStatistics(BusTime start, const QString& source) {

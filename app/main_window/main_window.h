@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/log_view/spill_file.h"
+#include "app/plot/plot_feed.h"
 #include "app/sharing/network_share.h"
 #include "app/sharing/web_share.h"
 #include "monitor/monitor_core.h"
@@ -33,6 +34,7 @@ namespace skerrow {
 
 class BusOverviewWindow;
 class LogView;
+class PlotWindow;
 
 // The monitor's one window: input mode, port list, Open/Close, display options
 // and the log. It owns the serial port and the run (MonitorCore): the port's
@@ -104,6 +106,11 @@ public:
     // Where the statistics take their time from (the steady clock by default).
     void SetSteadyClock(std::function<BusTime()> clock) { steadyClock_ = std::move(clock); }
     QPushButton* busOverviewButton = nullptr;
+    // The plot window, opened (or raised) with a field of the overview's
+    // context menu; it plots the open port live, or the whole recording
+    // being played.
+    PlotWindow* OpenPlot();
+    PlotWindow* Plot() const { return plot_; }
     // The run shared on the network, controlled from the bus overview window.
     const NetworkShare& Share() const { return share_; }
     // The run as the read-only web page, controlled from the same panel.
@@ -198,7 +205,11 @@ private:
     // played and seek, and stand still while nothing is listened to.
     void RestartStatistics(BusTime start, const QString& source);
     void FreezeStatistics(BusTime at);
+    // The plot follows what is opened: the port live, or a recording whole.
+    void PlotSourceOpened();
 
+    // The plot's sink in the run: before the run, which holds it.
+    PlotFeed plotFeed_;
     std::unique_ptr<SerialPort> MSComm1;
     PortConfigState portConfig_;
     // The run: the pipeline, the log's text, statistics, last lines, sharing.
@@ -212,6 +223,7 @@ private:
     WebShare web_{core_.Statistics(), [this] { return ReceiveTime(); }};
     std::function<BusTime()> steadyClock_;
     BusOverviewWindow* overview_ = nullptr;
+    PlotWindow* plot_ = nullptr;
     QString overviewSource_;
     MessageBoxes& boxes_;
     DateTimeSource dateTimeText_;

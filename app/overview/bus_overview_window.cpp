@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "app/overview/overview_cells.h"
 #include "app/overview/steady_label.h"
@@ -112,6 +114,13 @@ BusOverviewWindow::BusOverviewWindow(BusStatistics& statistics, Clock clock, Dri
             onRowActivated_(static_cast<std::uint8_t>(item->data(Qt::UserRole).toInt()));
         }
     });
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = ContextMenuFor(table->rowAt(at.y()));
+        if (!menu) return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table->viewport()->mapToGlobal(at));
+    });
     health = new SteadyLabel(this);
     health->setTextInteractionFlags(Qt::TextSelectableByMouse);
     source = new QLabel(tr("No port opened yet"), this);
@@ -165,6 +174,29 @@ void BusOverviewWindow::PlaceBeside(const QWidget& main) {
     }
 }
 
+QMenu* BusOverviewWindow::ContextMenuFor(int row) {
+    if (row < 0 || !plot_) return nullptr;
+    const QTableWidgetItem* byte = table->item(row, kByte);
+    if (!byte) return nullptr;
+    const auto command = static_cast<std::uint8_t>(byte->data(Qt::UserRole).toInt());
+    const auto found = rows_.find(command);
+    if (found == rows_.end() || found->second.plottable.empty()) return nullptr;
+    auto* menu = new QMenu(this);
+    QMenu* plot = menu->addMenu(tr("Plot"));
+    for (const DatagramField& field : found->second.plottable) {
+        QString text = QString::fromStdString(field.label);
+        if (field.unit && !field.unit->empty()) {
+            text += QStringLiteral(" (") + QString::fromStdString(*field.unit) + ')';
+        }
+        QAction* action = plot->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(plotted_ && plotted_(command, field));
+        connect(action, &QAction::triggered, this,
+                [this, command, field] { plot_(command, field); });
+    }
+    return menu;
+}
+
 int BusOverviewWindow::RowOf(std::uint8_t command) const {
     const auto found = rows_.find(command);
     return found == rows_.end() ? -1 : table->row(found->second.byte);
@@ -174,6 +206,7 @@ BusOverviewWindow::RowCells BusOverviewWindow::AddRow(const CommandRow& data) {
     RowCells cells;
     cells.byte = new QTableWidgetItem(QString::asprintf("0x%02X", data.command));
     cells.byte->setData(Qt::UserRole, data.command);
+    cells.command = data.command;
     cells.name = new QTableWidgetItem(
         QString::fromUtf8(data.name.data(), static_cast<qsizetype>(data.name.size())));
     cells.count = new NumberItem(0);
@@ -210,6 +243,10 @@ void BusOverviewWindow::UpdateRow(RowCells& cells, const CommandRow& data, bool 
                 ? tr("damaged: ") + QString::fromStdString(*data.lastDecode.damaged)
                 : FieldsLabelText(data.lastDecode.fields);
         if (cells.fields->text() != fields) cells.fields->setText(fields);
+        cells.plottable.clear();
+        for (const DatagramField& field : data.lastDecode.fields) {
+            if (!std::holds_alternative<std::string>(field.value)) cells.plottable.push_back(field);
+        }
     }
     const QColor background = StalenessColour(data.staleness, data.stale);
     if (cells.background != background.rgb()) {

@@ -14,6 +14,7 @@
 #include "seatalk/overview/bus_statistics.h"
 
 class QLabel;
+class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
@@ -58,6 +59,19 @@ public:
     void SetOnRowActivated(std::function<void(std::uint8_t command)> handler) {
         onRowActivated_ = std::move(handler);
     }
+    // "Plot" in a row's context menu: an entry per field of its last datagram
+    // that can be drawn (numbers, and flags as 0 or 1; not texts), each
+    // handed to `plot` when chosen; one `plotted` says is plotted already is
+    // checked, and choosing it shows it.
+    using PlotHandler = std::function<void(std::uint8_t command, const DatagramField& field)>;
+    using PlottedCheck = std::function<bool(std::uint8_t command, const DatagramField& field)>;
+    void SetPlotting(PlotHandler plot, PlottedCheck plotted) {
+        plot_ = std::move(plot);
+        plotted_ = std::move(plotted);
+    }
+    // The context menu of a table row (the caller owns it); null when it
+    // would be empty.
+    QMenu* ContextMenuFor(int row);
     // How the open source is doing beyond the bus's figures (a GPIO wire's
     // line and hints), shown at the foot of the health panel when not empty.
     void SetSourceHealth(std::function<std::string()> health) { sourceHealth_ = std::move(health); }
@@ -83,6 +97,9 @@ private:
         // they change only with a new datagram, which counts.
         std::uint64_t shownCount = 0;
         QRgb background = 0;
+        std::uint8_t command = 0;
+        // The fields of the last datagram that can be plotted.
+        std::vector<DatagramField> plottable;
     };
 
     RowCells AddRow(const CommandRow& data);
@@ -100,6 +117,8 @@ private:
     std::map<std::uint8_t, RowCells> rows_;
     std::uint64_t shownRestarts_ = 0;
     std::function<void(std::uint8_t)> onRowActivated_;
+    PlotHandler plot_;
+    PlottedCheck plotted_;
 };
 
 // A row's background: white when fresh, fading to grey towards the limit by

@@ -23,7 +23,8 @@ void AddOnce(std::vector<FieldColumn>& columns, FieldColumn column) {
 // The fields of one entry over every attribute byte, with the other bytes
 // all clear, all set and alternating (some forms are told apart by a later
 // byte's bits or range).
-void ProbeEntry(const DictionaryEntry& entry, std::vector<FieldColumn>& columns) {
+void ProbeEntry(const DictionaryEntry& entry, std::vector<FieldColumn>& columns,
+                std::vector<std::string>& labels) {
     for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0x55}, std::uint8_t{0xFF}}) {
         for (unsigned attribute = 0; attribute < 256; ++attribute) {
             // A datagram's length is the attribute's low nibble plus three.
@@ -35,16 +36,28 @@ void ProbeEntry(const DictionaryEntry& entry, std::vector<FieldColumn>& columns)
             bytes[1] = static_cast<std::uint8_t>(attribute);
             const DatagramDecode decode = DescribeDatagram(std::span(bytes.data(), size));
             for (const auto& field : decode.fields) {
+                const std::size_t before = columns.size();
                 AddOnce(columns, {entry.command, field.key, field.unit.value_or("")});
+                if (columns.size() > before) labels.push_back(field.label);
             }
         }
     }
 }
 
-std::vector<FieldColumn> BuildCatalogue() {
+// The columns, and beside them each one's name for people.
+struct Catalogue {
     std::vector<FieldColumn> columns;
-    for (const auto& entry : DictionaryEntries()) ProbeEntry(entry, columns);
-    return columns;
+    std::vector<std::string> labels;
+};
+
+const Catalogue& BuiltCatalogue() {
+    static const Catalogue catalogue = [] {
+        Catalogue built;
+        for (const auto& entry : DictionaryEntries())
+            ProbeEntry(entry, built.columns, built.labels);
+        return built;
+    }();
+    return catalogue;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -85,8 +98,19 @@ std::string ColumnName(const FieldColumn& column) {
     return name;
 }
 
+std::string FieldLabel(const FieldColumn& column) {
+    const Catalogue& catalogue = BuiltCatalogue();
+    for (std::size_t i = 0; i < catalogue.columns.size(); ++i) {
+        if (catalogue.columns[i].command == column.command &&
+            catalogue.columns[i].key == column.key) {
+            return catalogue.labels[i];
+        }
+    }
+    return column.key;
+}
+
 std::span<const FieldColumn> FieldCatalogue() {
-    static const std::vector<FieldColumn> catalogue = BuildCatalogue();
+    const std::vector<FieldColumn>& catalogue = BuiltCatalogue().columns;
     return catalogue;
 }
 

@@ -28,6 +28,10 @@ std::string ColumnName(const FieldColumn& column);
 // every form (the GPS detail's sub-forms, for one) are listed.
 std::span<const FieldColumn> FieldCatalogue();
 
+// A field's name for people, "Depth below transducer"; its JSON name when
+// the catalogue lacks it.
+std::string FieldLabel(const FieldColumn& column);
+
 // The columns a --fields list names: "depth_m,awa" (a JSON name: every
 // datagram that has it, in command byte order) and "0x00.depth_m" (one
 // datagram's field), separated by commas, in the order given, each column

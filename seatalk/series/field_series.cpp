@@ -16,14 +16,23 @@ void FieldSeries::Add(double time, double value) {
     if (buckets_.size() > capacity_) Compact();
 }
 
-// The older half, two buckets into one; a bucket after a gap stays the start
-// of its own, so the gap stays where it was.
+// The older half, merged on a grid of equal time cells, so that all of the
+// past keeps one resolution however long the run (merging neighbours pair by
+// pair would squeeze the oldest hours into a handful of buckets). The cells
+// are as wide as the older half's time over a quarter of the capacity, which
+// leaves at most about that many buckets of it. A bucket after a gap starts
+// one of its own, so the gap stays where it was.
 void FieldSeries::Compact() {
     const std::size_t older = buckets_.size() / 2;
+    const double origin = buckets_.front().start;
+    const double cell =
+        std::max((buckets_[older - 1].end - origin) / static_cast<double>(capacity_ / 4), 1e-9);
     std::size_t out = 0;
+    double outCell = -1;
     for (std::size_t i = 0; i < older; ++i) {
         const SeriesBucket& next = buckets_[i];
-        if (out > 0 && i % 2 == 1 && !next.gapBefore) {
+        const double nextCell = std::floor((next.start - origin) / cell);
+        if (out > 0 && nextCell == outCell && !next.gapBefore) {
             SeriesBucket& merged = buckets_[out - 1];
             merged.end = next.end;
             merged.last = next.last;
@@ -32,6 +41,7 @@ void FieldSeries::Compact() {
             continue;
         }
         buckets_[out++] = next;
+        outCell = nextCell;
     }
     const auto newer = buckets_.begin() + static_cast<std::ptrdiff_t>(older);
     std::move(newer, buckets_.end(), buckets_.begin() + static_cast<std::ptrdiff_t>(out));

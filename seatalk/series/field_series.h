@@ -2,9 +2,10 @@
 
 // One field's values over time, in bounded memory. Values come in as they
 // are heard; once more than `capacity` buckets are held, the older half is
-// merged two buckets into one, each keeping the minimum and the maximum of
-// what it covers, so that a single spike is never lost however long the run,
-// while the newest values stay as heard. A silence longer than the
+// merged into buckets of equal time, each keeping the minimum and the maximum
+// of what it covers, so that a single spike is never lost however long the
+// run and every hour of it keeps as many buckets, while the newest values stay
+// as heard. A silence longer than the
 // datagram's staleness limit is a gap, which no merge closes.
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "seatalk/series/series_set.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace skerrow {
@@ -10,6 +11,8 @@ std::size_t SeriesSet::AddField(const FieldColumn& column) {
     }
     const DictionaryEntry* entry = FindDictionaryEntry(column.command);
     fields_.push_back({column, FieldSeries(entry ? entry->staleAfterSeconds : 0, capacity_)});
+    // The last datagram of its command byte gave no value for it yet.
+    last_[column.command].known = false;
     return fields_.size() - 1;
 }
 
@@ -25,19 +28,27 @@ void SeriesSet::Add(std::span<const std::uint8_t> datagram, double time) {
     bool wanted = false;
     for (const auto& field : fields_) wanted = wanted || field.column.command == datagram[0];
     if (!wanted) return;
-    DatagramDecode& decode = decodes_[datagram[0]];
-    DescribeDatagram(datagram, decode);
-    if (decode.damaged) return;
-    for (auto& field : fields_) {
-        if (field.column.command != decode.command) continue;
-        const DatagramField* value = decode.Find(field.column.key);
-        if (!value) continue;
-        if (const double* number = std::get_if<double>(&value->value)) {
-            field.series.Add(time, *number);
-        } else if (const bool* flag = std::get_if<bool>(&value->value)) {
-            field.series.Add(time, *flag ? 1 : 0);
+    Last& last = last_[datagram[0]];
+    if (!last.known ||
+        !std::equal(datagram.begin(), datagram.end(), last.bytes.begin(), last.bytes.end())) {
+        last.bytes.assign(datagram.begin(), datagram.end());
+        last.values.clear();
+        last.known = true;
+        DatagramDecode& decode = decodes_[datagram[0]];
+        DescribeDatagram(datagram, decode);
+        if (decode.damaged) return;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (fields_[i].column.command != decode.command) continue;
+            const DatagramField* value = decode.Find(fields_[i].column.key);
+            if (!value) continue;
+            if (const double* number = std::get_if<double>(&value->value)) {
+                last.values.emplace_back(i, *number);
+            } else if (const bool* flag = std::get_if<bool>(&value->value)) {
+                last.values.emplace_back(i, *flag ? 1 : 0);
+            }
         }
     }
+    for (const auto& [index, value] : last.values) fields_[index].series.Add(time, value);
 }
 
 std::vector<PlotAxis> AxesByUnit(std::span<const FieldColumn> columns) {

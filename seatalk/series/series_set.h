@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seatalk/dictionary/datagram_dictionary.h"
@@ -36,9 +37,17 @@ private:
         FieldColumn column;
         FieldSeries series;
     };
+    // A command byte's last datagram and the values it gave, by field index:
+    // a bus repeats most datagrams byte for byte, and those need no new decode.
+    struct Last {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::pair<std::size_t, double>> values;
+        bool known = false;
+    };
     std::size_t capacity_;
     std::vector<Field> fields_;
     std::array<DatagramDecode, 256> decodes_;  // a command byte's, its memory used again
+    std::array<Last, 256> last_;
 };
 
 // The vertical axes of a plot: one per unit, holding the fields in it (two

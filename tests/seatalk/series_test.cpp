@@ -46,11 +46,24 @@ TEST(SeriesSet, TakesAFieldsNumbersWithTheirTimes) {
     EXPECT_EQ(alarm, (std::vector<double>{0, 1, 0}));
     EXPECT_TRUE(set.Series(2).Empty());
 
+    // A datagram repeated byte for byte gives its values again, also to a
+    // field plotted after it was first heard.
+    const std::size_t feet = set.AddField({0x00, "depth", "ft"});
+    set.Add(EncodeDepth00(20), 104.0);
+    set.Add(DatagramVector{0x00, 0x01, 0x60, 0x3F}, 104.5);  // damaged again: still out
+    set.Add(DatagramVector{0x00, 0x01, 0x60, 0x3F}, 104.6);
+    std::vector<double> metres;
+    for (const auto& b : set.Series(0).Buckets()) metres.push_back(b.last);
+    EXPECT_EQ(metres, (std::vector<double>{3.048, 3.048, 6.096, 6.096}));
+    ASSERT_EQ(set.Series(feet).Buckets().size(), 1u);
+    EXPECT_EQ(set.Series(feet).Buckets()[0].last, 20);
+    EXPECT_EQ(set.Series(feet).Buckets()[0].start, 104.0);
+
     double value = 0;
     ASSERT_TRUE(set.Series(0).ValueAt(102.5, value));
     EXPECT_EQ(value, 3.048);
     EXPECT_FALSE(set.Series(0).ValueAt(99.0, value)) << "nothing heard yet";
-    EXPECT_FALSE(set.Series(0).ValueAt(108.5, value)) << "stale after 5 s";
+    EXPECT_FALSE(set.Series(0).ValueAt(109.5, value)) << "stale after 5 s";
 }
 
 TEST(FieldSeries, ASingleSpikeSurvivesBoundedMemoryAndReduction) {
@@ -78,6 +91,21 @@ TEST(FieldSeries, ASingleSpikeSurvivesBoundedMemoryAndReduction) {
         EXPECT_TRUE(
             std::is_sorted(near.begin(), near.end(),
                            [](const PlotPoint& a, const PlotPoint& b) { return a.time < b.time; }));
+    }
+}
+
+TEST(FieldSeries, EveryHourOfALongRunKeepsItsShareOfTheBuckets) {
+    // A day at one value a second in 1024 buckets: the older part is spread
+    // evenly, so the first hour is drawn as finely as the twentieth.
+    FieldSeries series(5, 1024);
+    for (int s = 0; s < 86400; ++s) series.Add(s, s % 60);
+    std::vector<int> perHour(24, 0);
+    for (const auto& b : series.Buckets()) ++perHour[static_cast<std::size_t>(b.start) / 3600];
+    const auto [fewest, most] = std::minmax_element(perHour.begin(), perHour.end() - 1);
+    EXPECT_GE(*fewest, 5) << "hour " << (fewest - perHour.begin());
+    EXPECT_LE(*most, 3 * *fewest) << "hours before the newest stay alike";
+    for (const auto& b : series.Buckets()) {
+        EXPECT_LE(b.end - b.start, 3600) << "no bucket swallows hours";
     }
 }
 
