@@ -50,7 +50,7 @@ CsvTable::CsvTable(std::vector<FieldColumn> columns, std::chrono::microseconds e
       heard_(columns_.size(), 0) {
     text_ += "time";
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        commands_[columns_[i].command].slots.push_back({columns_[i].key, i});
+        commands_[columns_[i].command].fieldSlots.push_back({columns_[i].key, i});
         text_ += ',';
         AppendCsvCell(text_, ColumnName(columns_[i]));
     }
@@ -61,7 +61,7 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
                    std::chrono::system_clock::time_point time) {
     if (datagram.empty()) return;
     Command& command = commands_[datagram[0]];
-    if (command.slots.empty()) return;
+    if (command.fieldSlots.empty()) return;
     DatagramDecode& decode = decodes_[datagram[0]];
     // A datagram equal to its command byte's last one left its values in
     // place already.
@@ -73,7 +73,7 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
         command.anyFound = false;
         decode.labels = false;  // only keys and values are written
         DescribeDatagram(datagram, decode);
-        for (Slot& slot : command.slots) {
+        for (Slot& slot : command.fieldSlots) {
             slot.found = false;
             if (decode.damaged) continue;
             const DatagramField* field =
@@ -92,7 +92,7 @@ void CsvTable::Add(std::span<const std::uint8_t> datagram,
     const std::int64_t interval = FloorDiv(micros, every_.count());
     if (interval_ && *interval_ != interval) WriteRow();
     interval_ = interval;
-    for (const Slot& slot : command.slots) {
+    for (const Slot& slot : command.fieldSlots) {
         if (!slot.found) continue;
         if (changed) values_[slot.column] = decode.fields[slot.hint].value;
         heard_[slot.column] = 1;

@@ -47,7 +47,7 @@ private:
     // A command byte's columns and its last datagram: a bus repeats most
     // datagrams byte for byte, and those need no new decode.
     struct Command {
-        std::vector<Slot> slots;
+        std::vector<Slot> fieldSlots;  // not "slots": a Qt keyword where Qt is included
         std::vector<std::uint8_t> bytes;
         bool known = false;
         bool anyFound = false;  // whether the last datagram had a field of a column
