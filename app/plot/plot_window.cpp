@@ -257,6 +257,13 @@ void PlotWindow::Refresh() {
     shownSignature_ = signature;
     shownEnd_ = extent ? extent->second : 0;
     dirty_ = false;
+    if (following_ && !extent) {
+        // Nothing to plot yet: the time axis shows the minutes up to now.
+        const double now =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        view->SetRange(now - kSpans[0], now);
+    }
     if (following_ && extent) {
         const double spanSeconds = kSpans[std::clamp(span->currentIndex(), 0, 2)];
         double end = extent->second;
