@@ -28,19 +28,6 @@ namespace {
 
 const std::filesystem::path kData = SKERROW_TEST_DATA;
 
-int ConnectTo(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // What a client reads until it has `size` bytes, the server hangs up, or
 // a minute passes (the suite also runs under valgrind, where serving the
 // JSON lines alone takes seconds); Qt events run meanwhile. `closed` tells
@@ -138,7 +125,7 @@ TEST_P(SharePanelFormats, ServesWhatSkerrowLogWritesAndLeavesTheLogAsItWas) {
     const std::uint16_t port = FreePort();
     share.Start(GetParam().name, port);
     ASSERT_TRUE(f.window->Share().Sharing()) << share.panel->status->text().toStdString();
-    const int client = ConnectTo(port);
+    const int client = ConnectToLoopback(port);
     ASSERT_GE(client, 0);
     ASSERT_TRUE(ProcessEventsUntil([&] { return f.window->Share().Clients() == 1; }));
     share.panel->Refresh();
@@ -170,7 +157,7 @@ TEST_P(SharePanelFormats, ServesWhatSkerrowLogWritesAndLeavesTheLogAsItWas) {
     EXPECT_EQ(share.panel->status->text(), "Not sharing.");
     EXPECT_EQ(share.panel->startStop->text(), "Start sharing");
     EXPECT_TRUE(share.panel->port->isEnabled());
-    EXPECT_EQ(ConnectTo(port), -1);
+    EXPECT_EQ(ConnectToLoopback(port), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SharePanelFormats,
@@ -182,13 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SharePanelFormats,
 
 TEST(SharePanel, APortInUseIsSaidPlainlyAndNothingElseChanges) {
     const std::uint16_t port = FreePort();
-    const int holder = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    address.sin6_port = htons(port);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
+    const int holder = HoldPortOnEveryAddress(port);
+    ASSERT_GE(holder, 0);
 
     WindowFixture f;
     Sharing share(f);
@@ -221,7 +203,7 @@ TEST(SharePanel, GoesOnWithTheOverviewClosedAndEndsWithTheMainWindow) {
     share.Start("$STALK", port);
     ASSERT_TRUE(f.window->Share().Sharing());
     share.overview->close();
-    const int client = ConnectTo(port);
+    const int client = ConnectToLoopback(port);
     ASSERT_GE(client, 0);
     ASSERT_TRUE(ProcessEventsUntil([&] { return f.window->Share().Clients() == 1; }));
     f.Datagram({0x00, 0x02, 0x00, 0x10, 0x00});
@@ -271,7 +253,7 @@ TEST(SharePanel, WebPageServesTheWindowsRunAtTheAddressesItLinks) {
     EXPECT_EQ(share.panel->webStatus->textFormat(), Qt::RichText);
 
     // The page itself, from the link.
-    const int get = ConnectTo(port);
+    const int get = ConnectToLoopback(port);
     ASSERT_GE(get, 0);
     const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ASSERT_EQ(::send(get, request.data(), request.size(), MSG_NOSIGNAL),
@@ -282,7 +264,7 @@ TEST(SharePanel, WebPageServesTheWindowsRunAtTheAddressesItLinks) {
     EXPECT_NE(page.find("<title>Skerrow</title>"), std::string::npos);
 
     // Its live data: the window's overview rows and log lines as they come.
-    const int live = ConnectTo(port);
+    const int live = ConnectToLoopback(port);
     ASSERT_GE(live, 0);
     const std::string upgrade =
         "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
@@ -313,7 +295,7 @@ TEST(SharePanel, WebPageServesTheWindowsRunAtTheAddressesItLinks) {
     ReadFrom(live, 1 << 20, &closed);
     EXPECT_TRUE(closed);
     ::close(live);
-    EXPECT_EQ(ConnectTo(port), -1);
+    EXPECT_EQ(ConnectToLoopback(port), -1);
     EXPECT_EQ(share.panel->webStatus->text(), "No web page.");
     EXPECT_TRUE(share.panel->webPort->isEnabled());
 
@@ -322,18 +304,13 @@ TEST(SharePanel, WebPageServesTheWindowsRunAtTheAddressesItLinks) {
     ASSERT_TRUE(f.window->Web().Serving());
     f.window->close();
     EXPECT_FALSE(f.window->Web().Serving());
-    EXPECT_EQ(ConnectTo(port), -1);
+    EXPECT_EQ(ConnectToLoopback(port), -1);
 }
 
 TEST(SharePanel, AWebPortInUseIsSaidPlainly) {
     const std::uint16_t port = FreePort();
-    const int holder = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    address.sin6_port = htons(port);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
+    const int holder = HoldPortOnEveryAddress(port);
+    ASSERT_GE(holder, 0);
 
     WindowFixture f;
     Sharing share(f);
