@@ -1,20 +1,21 @@
 #include "web/series_store.h"
 
-#include <cmath>
-
 namespace skerrow {
 
-void SeriesStore::Add(const std::vector<WebPoint>& points, double nowSeconds) {
+void SeriesStore::Add(const std::vector<WebPoint>& points) {
     for (const WebPoint& point : points) {
         auto found = series_.find(point.series);
         if (found == series_.end()) {
             if (series_.size() >= kMaxSeries) continue;
-            found = series_.emplace(point.series, std::deque<Point>{}).first;
+            // A point a second from the overview: no staleness gaps.
+            found = series_.emplace(point.series, FieldSeries(0, kSeriesCapacity)).first;
         }
-        found->second.emplace_back(point.seconds, point.value);
-    }
-    for (auto& [name, kept] : series_) {
-        while (!kept.empty() && kept.front().first < nowSeconds - kKeepSeconds) kept.pop_front();
+        // A clock that went back (the window opened another source) starts
+        // the series afresh: its times only go forward.
+        if (!found->second.Empty() && point.seconds < found->second.LastTime()) {
+            found->second = FieldSeries(0, kSeriesCapacity);
+        }
+        found->second.Add(point.seconds, point.value);
     }
 }
 
@@ -23,18 +24,11 @@ std::vector<SeriesStore::Point> SeriesStore::History(const std::string& series, 
     std::vector<Point> out;
     const auto found = series_.find(series);
     if (found == series_.end() || spanSeconds <= 0) return out;
-    const double from = nowSeconds - spanSeconds;
-    const double slice = spanSeconds / static_cast<double>(kMaxPlotPoints);
-    double lastSlice = -1;
-    for (const Point& point : found->second) {
-        if (point.first <= from) continue;
-        const double at = std::floor((point.first - from) / slice);
-        if (!out.empty() && at == lastSlice) {
-            out.back() = point;
-        } else {
-            out.push_back(point);
-        }
-        lastSlice = at;
+    // A value right at the span's end makes a column of its own.
+    const std::size_t columns = kMaxPlotPoints / 2 - 1;
+    for (const PlotPoint& point :
+         found->second.Reduce(nowSeconds - spanSeconds, nowSeconds, columns)) {
+        out.emplace_back(point.time, point.value);
     }
     return out;
 }

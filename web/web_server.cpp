@@ -290,7 +290,7 @@ QString WebServer::OpeningUpdate() const {
 }
 
 void WebServer::Send(const WebSnapshot& snapshot) {
-    series_.Add(snapshot.newPoints, snapshot.busSeconds);
+    series_.Add(snapshot.newPoints);
     for (const WebLogLine& line : snapshot.newLines) {
         recent_.push_back(line);
         if (recent_.size() > kRecentLines) recent_.pop_front();

@@ -130,22 +130,38 @@ TEST(WebFeed, CountsTimeFromTheRunsStart) {
     EXPECT_DOUBLE_EQ(out.snapshots[0].newPoints[0].seconds, 10.0);
 }
 
-TEST(SeriesStore, KeepsAnHourAndThinsALongSpanToAFewHundredPoints) {
+// Two hours of a point a second: a span comes as at most a few hundred
+// points, a column's minimum and maximum, so a single spike stays in view.
+TEST(SeriesStore, KeepsALongSpanInAFewHundredPointsWithItsSpikes) {
     SeriesStore store;
+    const double spikeAt = 2 * 3600 - 1800;
     for (int second = 0; second < 2 * 3600; ++second) {
-        store.Add({{"0x00 depth", static_cast<double>(second), second * 0.5}},
-                  static_cast<double>(second));
+        const double t = static_cast<double>(second);
+        store.Add({{"0x00 depth", t, t == spikeAt ? 1000.0 : 10.0 + t * 1e-3}});
     }
     const double now = 2 * 3600 - 1;
+    const auto values = [](const std::vector<SeriesStore::Point>& points) {
+        double most = 0;
+        for (const auto& [t, v] : points) most = std::max(most, v);
+        return most;
+    };
     const auto hour = store.History("0x00 depth", 3600, now);
-    ASSERT_LE(hour.size(), SeriesStore::kMaxPlotPoints + 1);
-    ASSERT_GE(hour.size(), SeriesStore::kMaxPlotPoints - 1);
+    ASSERT_LE(hour.size(), SeriesStore::kMaxPlotPoints);
+    ASSERT_GE(hour.size(), SeriesStore::kMaxPlotPoints / 2);
     EXPECT_GE(hour.front().first, now - 3600);
-    EXPECT_EQ(hour.back(), (SeriesStore::Point{now, now * 0.5}));
+    EXPECT_LE(hour.back().first, now);
+    EXPECT_DOUBLE_EQ(hour.back().second, 10.0 + now * 1e-3);  // the newest value
+    EXPECT_EQ(values(hour), 1000.0);
     const auto tenMinutes = store.History("0x00 depth", 600, now);
-    EXPECT_EQ(tenMinutes.size(), 600u);  // a point a second fits as it is
+    EXPECT_LE(tenMinutes.size(), SeriesStore::kMaxPlotPoints);
+    EXPECT_LT(values(tenMinutes), 1000.0);  // the spike lies before them
     EXPECT_TRUE(store.History("0x99 nothing", 600, now).empty());
     EXPECT_EQ(store.Names(), std::vector<std::string>{"0x00 depth"});
+
+    // A clock that goes back (another source opened) starts afresh.
+    store.Add({{"0x00 depth", 5.0, 3.0}});
+    EXPECT_EQ(store.History("0x00 depth", 600, 10.0),
+              (std::vector<SeriesStore::Point>{{5.0, 3.0}}));
 }
 
 TEST(WebJson, APageMayAskOnlyForAHistoryOverASensibleSpan) {
