@@ -35,6 +35,7 @@ void RecordingSeries::Finish() {
 }
 
 void RecordingSeries::Drain() {
+    if (!error_.empty()) return;
     using Kind = RecordingReader::Kind;
     const Kind kind = reader_.GetKind();
     if (kind == Kind::Undecided || (kind == Kind::Timed && !reader_.Header())) return;
@@ -52,9 +53,17 @@ void RecordingSeries::Drain() {
         pipeline_->SetReadingsWanted(false);
     }
     if (kind == Kind::Timed) {
-        const double start = static_cast<double>(reader_.Header()->startMicros) / 1e6;
+        const std::int64_t startMicros = reader_.Header()->startMicros;
+        if (!clock_) clock_.emplace(startMicros);
         while (auto chunk = reader_.Next()) {
-            time_ = start + static_cast<double>(chunk->offsetMicros) / 1e6;
+            // On the replay's clock, which goes on where recordings joined
+            // out of order go back: plotted times only go forward.
+            const std::optional<std::int64_t> run = clock_->RunTime(chunk->offsetMicros);
+            if (!run) {
+                error_ = "the recording is damaged: its spans of times run past the year 2200";
+                return;
+            }
+            time_ = static_cast<double>(startMicros + *run) / 1e6;
             pipeline_->Feed(chunk->bytes);
         }
         if (reader_.GetKind() == Kind::Damaged) error_ = reader_.Error();

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "seatalk/framing/log_pieces.h"
 #include "seatalk/framing/receive_pipeline.h"
 #include "seatalk/recording/recording_reader.h"
+#include "seatalk/recording/span_clock.h"
 #include "seatalk/series/series_set.h"
 
 namespace skerrow {
@@ -41,6 +43,7 @@ private:
     double bareStart_;
     std::uint64_t bareCharacters_ = 0;
     RecordingReader reader_;
+    std::optional<SpanClock> clock_;
     std::unique_ptr<ReceivePipeline> pipeline_;
     double time_ = 0;
     std::string error_;

@@ -226,6 +226,29 @@ TEST(RecordingSeries, ARecordingReadAheadInPiecesOfAnySize) {
     damaged.Feed(broken);
     damaged.Finish();
     EXPECT_NE(damaged.Error(), "");
+
+    // Recordings joined out of order: the second part, begun a minute
+    // earlier, is plotted after the first, as the replay plays it.
+    std::vector<std::uint8_t> joined = EncodeRecordingHeader({kStart, "SIM", ""});
+    std::vector<std::uint8_t> depth;
+    AppendMarkedDatagram(depth, EncodeDepth00(10));
+    AppendRecordedChunks(joined, 0, depth);
+    AppendRecordedChunks(joined, 2'000'000, depth);
+    const std::vector<std::uint8_t> earlier =
+        EncodeRecordingHeader({kStart - 60'000'000, "SIM", ""});
+    joined.insert(joined.end(), earlier.begin(), earlier.end());
+    AppendRecordedChunks(joined, 1'000'000, depth);
+    SeriesSet both;
+    both.AddField(kDepthMetres);
+    RecordingSeries joinedReader(both);
+    joinedReader.Feed(joined);
+    joinedReader.Finish();
+    EXPECT_EQ(joinedReader.Error(), "");
+    std::vector<double> starts;
+    for (const auto& bucket : both.Series(0).Buckets()) {
+        starts.push_back(bucket.start - static_cast<double>(kStart) / 1e6);
+    }
+    EXPECT_EQ(starts, (std::vector<double>{0.0, 2.0, 2.0}));
 }
 
 }  // namespace
