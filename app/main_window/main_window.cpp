@@ -457,6 +457,9 @@ void MainWindow::Command1_Click() {
                                      ? QFileInfo(QString::fromStdString(player_->Path())).fileName()
                                      : QString();
             PlotSourceOpened();
+            // The web page counts its time from here, not from the
+            // computer's start (a port's steady clock).
+            web_.SetOrigin(ReceiveTime());
             RestartStatistics(ReceiveTime(),
                               file.isEmpty()
                                   ? LiveSourceText(QString::fromStdString(SelectedPortText()),

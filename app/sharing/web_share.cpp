@@ -27,6 +27,7 @@ bool WebShare::Start(std::uint16_t port, std::string& error) {
         service->Publish(std::move(snapshot));
     });
     feed_->SetSourceFigures(figures_);
+    feed_->SetOrigin(origin_);
     // The overview is there for the first page at once.
     Publish();
     timer_->start();

@@ -38,6 +38,11 @@ public:
     int Pages() const;
     std::uint64_t DroppedUpdates() const;
 
+    // Where the run's clock started: the page counts its time from there.
+    void SetOrigin(BusTime origin) {
+        origin_ = origin;
+        if (feed_) feed_->SetOrigin(origin);
+    }
     // The source's own figures for the page's wire panel (see WebFeed).
     void SetSourceFigures(std::function<std::string()> figures) { figures_ = std::move(figures); }
 
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<WebService> service_;
     std::unique_ptr<WebFeed> feed_;
     std::function<std::string()> figures_;
+    BusTime origin_{};
     QTimer* timer_ = nullptr;
 };
 
