@@ -172,6 +172,22 @@ protected:
             .write(reinterpret_cast<const char*>(file.data()),
                    static_cast<std::streamsize>(file.size()));
     }
+    // The time --json gives each datagram of the recording read with `cut`
+    // (--from, --to), as HH:MM:SS.mmm on 2026-12-15.
+    std::vector<std::string> JsonTimes(const std::vector<std::string>& cut) const {
+        std::vector<std::string> args{"--json"};
+        args.insert(args.end(), cut.begin(), cut.end());
+        args.push_back(path_);
+        Running run(args);
+        EXPECT_EQ(run.Finish(), 0) << run.errors;
+        std::vector<std::string> times;
+        for (std::size_t at = 0;
+             (at = run.output.find("\"time\":\"2026-12-15T", at)) != std::string::npos; at += 10) {
+            times.push_back(run.output.substr(at + 19, 12));
+        }
+        return times;
+    }
+
     skerrow::testing::TempDir dir_;
     std::string path_;
 };
@@ -190,17 +206,7 @@ TEST_F(MadeRecording, FromAndToCutItAndJsonCarriesTheRecordedTimes) {
         {{"--from", "2026-12-15T10:00:00.3Z", "--to", "2026-12-15T10:00:01.9Z"}, {"10:00:01.250"}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args{"--json"};
-        args.insert(args.end(), c.cut.begin(), c.cut.end());
-        args.push_back(path_);
-        Running run(args);
-        ASSERT_EQ(run.Finish(), 0) << run.errors;
-        std::vector<std::string> times;
-        for (std::size_t at = 0;
-             (at = run.output.find("\"time\":\"2026-12-15T", at)) != std::string::npos; at += 10) {
-            times.push_back(run.output.substr(at + 19, 12));
-        }
-        EXPECT_EQ(times, c.times) << testing::PrintToString(c.cut);
+        EXPECT_EQ(JsonTimes(c.cut), c.times) << testing::PrintToString(c.cut);
     }
 }
 
@@ -240,24 +246,15 @@ TEST_F(MadeRecording, JoinedRecordingsAreSelectedSpanBySpan) {
         std::vector<std::string> times;
     };
     const Case cases[] = {
-        {{}, {"00.250", "01.250", "02.250", "03.250", "04.250", "00.500", "01.500", "02.500"}},
-        {{"--to", "1.7"}, {"00.250", "01.250", "00.500", "01.500"}},
-        {{"--from", "1.4", "--to", "2.6"}, {"02.250", "01.500", "02.500"}},
-        {{"--from", "2026-12-15T10:00:04Z"}, {"04.250"}},
+        {{},
+         {"10:00:00.250", "10:00:01.250", "10:00:02.250", "10:00:03.250", "10:00:04.250",
+          "10:00:00.500", "10:00:01.500", "10:00:02.500"}},
+        {{"--to", "1.7"}, {"10:00:00.250", "10:00:01.250", "10:00:00.500", "10:00:01.500"}},
+        {{"--from", "1.4", "--to", "2.6"}, {"10:00:02.250", "10:00:01.500", "10:00:02.500"}},
+        {{"--from", "2026-12-15T10:00:04Z"}, {"10:00:04.250"}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args{"--json"};
-        args.insert(args.end(), c.cut.begin(), c.cut.end());
-        args.push_back(path_);
-        Running run(args);
-        ASSERT_EQ(run.Finish(), 0) << run.errors;
-        std::vector<std::string> times;
-        for (std::size_t at = 0;
-             (at = run.output.find("\"time\":\"2026-12-15T10:00:", at)) != std::string::npos;
-             at += 10) {
-            times.push_back(run.output.substr(at + 25, 6));
-        }
-        EXPECT_EQ(times, c.times) << testing::PrintToString(c.cut);
+        EXPECT_EQ(JsonTimes(c.cut), c.times) << testing::PrintToString(c.cut);
     }
 
     const std::string copy = dir_.path() + "/copy.rec";
